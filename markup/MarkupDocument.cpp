@@ -1,0 +1,19 @@
+// Construction of the document engine object and the record allocator.
+#include "markup/MarkupDocument.h"
+
+namespace zeb {
+
+// The parsed empty document: room for 8 records, record 0 all zero, nextRecord 1, empty log.
+MarkupDocument::MarkupDocument() : elements(new ElementTable) {
+    GrowElementTable(*elements, 8);
+    Record(0) = ElementRecord{};
+}
+
+int32_t TakeRecord(MarkupDocument& document) {
+    if (document.nextRecord == document.elements->Count()) {
+        GrowElementTable(*document.elements, document.nextRecord + document.nextRecord / 2);
+    }
+    return document.nextRecord++;
+}
+
+}  // namespace zeb

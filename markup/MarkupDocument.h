@@ -1,0 +1,52 @@
+// The document engine object: the whole document as one UTF-16 string, the element table that
+// indexes it, the cursor, the result log and the document flags.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "markup/ElementTable.h"
+#include "platform/ComTypes.h"
+
+namespace zeb {
+
+// Where reading and editing happen. Invariants: a non-zero main has parent == this parent; a
+// non-zero child has parent == main; nodeKind is 1 exactly when main is not 0.
+struct Cursor {
+    int32_t parent = 0;  // the element whose children form the current level; 0 = top level
+    int32_t main = 0;    // the current element of that level; 0 = none
+    int32_t child = 0;   // the current child of main; 0 = none
+    uint32_t nodeKind = 0;
+    uint32_t nodeOffset = 0;
+    uint32_t nodeLength = 0;
+
+    // Main, child and node fields to 0; the parent stays.
+    void ResetMain() { *this = Cursor{parent}; }
+    void ResetAll() { *this = Cursor{}; }
+};
+
+class MarkupDocument {
+public:
+    MarkupDocument();
+    MarkupDocument(const MarkupDocument&) = delete;
+    MarkupDocument& operator=(const MarkupDocument&) = delete;
+    ~MarkupDocument() = default;
+
+    ZString text;       // the document; every offset counts UTF-16 units from its start
+    ZString resultLog;  // result records of the last parse or operation
+    Cursor cursor;
+    int32_t nextRecord = 1;  // first record never handed out since the last parse
+    uint32_t docFlags = 0;   // byte-order-mark bits carried from a load to the next save
+    std::unique_ptr<ElementTable> elements;
+
+    ElementRecord& Record(int32_t index) { return elements->At(index); }
+    const ElementRecord& Record(int32_t index) const { return elements->At(index); }
+    uint32_t StartTagLength(int32_t index) const { return elements->StartTagLength(index); }
+    uint32_t EndTagLength(int32_t index) const { return elements->EndTagLength(index); }
+};
+
+// Hands out record `nextRecord`, growing the table by half when it is full. The caller fills every
+// field. Records of removed elements are never handed out again before the next full parse.
+int32_t TakeRecord(MarkupDocument& document);
+
+}  // namespace zeb

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <string>
+
+#include "platform/WideNumber.h"
+
+namespace zeb {
+namespace {
+
+struct NumberCase {
+    const ZChar* text;
+    int base;
+    long expected;
+};
+
+// The runtime's own wcstol over the same (ASCII) text, as the oracle.
+long RuntimeWcstol(const ZChar* text, int base) {
+    const ZString s = text;
+    const std::wstring wide(s.begin(), s.end());
+    return std::wcstol(wide.c_str(), nullptr, base);
+}
+
+TEST(ParseWideLong, BehavesLikeWcstol) {
+    const NumberCase cases[] = {
+        {ZEB_T("0"), 10, 0},
+        {ZEB_T("60"), 10, 60},
+        {ZEB_T("65abc"), 10, 65},
+        {ZEB_T(" \t\r\n\v\f42"), 10, 42},
+        {ZEB_T("+7"), 10, 7},
+        {ZEB_T("-65"), 10, -65},
+        {ZEB_T(""), 10, 0},
+        {ZEB_T("abc"), 10, 0},
+        {ZEB_T("-"), 10, 0},
+        {ZEB_T("- 5"), 10, 0},
+        {ZEB_T("00012"), 10, 12},
+        {ZEB_T("0x10"), 10, 0},
+        {ZEB_T("3C"), 16, 0x3C},
+        {ZEB_T("3c;"), 16, 0x3C},
+        {ZEB_T("1F600"), 16, 0x1F600},
+        {ZEB_T("0x41"), 16, 0x41},
+        {ZEB_T("0X41"), 16, 0x41},
+        {ZEB_T("-0x41"), 16, -0x41},
+        {ZEB_T("0x"), 16, 0},
+        {ZEB_T("0xg"), 16, 0},
+        {ZEB_T("0x0x41"), 16, 0},
+        {ZEB_T("g"), 16, 0},
+        {ZEB_T("fFfF"), 16, 0xFFFF},
+        {ZEB_T("7fffffff"), 16, 0x7FFFFFFF},
+        {ZEB_T("2147483647"), 10, 2147483647},
+        {ZEB_T("-2147483648"), 10, -2147483647L - 1},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(ZString(c.text)) + " base " + std::to_string(c.base));
+        EXPECT_EQ(ParseWideLong(c.text, c.base), c.expected);
+        EXPECT_EQ(ParseWideLong(c.text, c.base), RuntimeWcstol(c.text, c.base));
+    }
+}
+
+TEST(ParseWideLong, ClampsOnOverflow) {
+    const ZChar* const cases[] = {ZEB_T("99999999999999999999999"),
+                                  ZEB_T("-99999999999999999999999"),
+                                  ZEB_T("9223372036854775808"),
+                                  ZEB_T("-9223372036854775809"),
+                                  ZEB_T("9223372036854775807"),
+                                  ZEB_T("-9223372036854775808"),
+                                  ZEB_T("4294967296")};
+    for (const ZChar* text : cases) {
+        SCOPED_TRACE(testing::PrintToString(ZString(text)));
+        errno = 0;
+        const long ours = ParseWideLong(text, 10);
+        const int ourErrno = errno;
+        errno = 0;
+        EXPECT_EQ(ours, RuntimeWcstol(text, 10));
+        EXPECT_EQ(ourErrno, errno);
+    }
+    errno = 0;
+    EXPECT_EQ(ParseWideLong(ZEB_T("ffffffffffffffffffff"), 16), LONG_MAX);
+    EXPECT_EQ(errno, ERANGE);
+}
+
+}  // namespace
+}  // namespace zeb
