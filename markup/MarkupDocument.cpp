@@ -1,13 +1,12 @@
 // Construction of the document engine object and the record allocator.
 #include "markup/MarkupDocument.h"
 
+#include "markup/Parser.h"
+
 namespace zeb {
 
-// The parsed empty document: room for 8 records, record 0 all zero, nextRecord 1, empty log.
-MarkupDocument::MarkupDocument() : elements(new ElementTable) {
-    GrowElementTable(*elements, 8);
-    Record(0) = ElementRecord{};
-}
+// Starts as the parsed empty text: room for 8 records, record 0 all zero, nextRecord 1, empty log.
+MarkupDocument::MarkupDocument() : elements(new ElementTable) { SetDocumentText(*this, nullptr); }
 
 int32_t TakeRecord(MarkupDocument& document) {
     if (document.nextRecord == document.elements->Count()) {

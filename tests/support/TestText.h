@@ -16,14 +16,16 @@ inline std::string Printable(ZStringView text) {
         } else {
             static const char kHex[] = "0123456789ABCDEF";
             out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.push_back(kHex[(c >> shift) & 0xF]);
         }
     }
     return out;
 }
 
 // Widens an ASCII literal; tests write non-ASCII units explicitly.
-inline ZString Z(std::string_view ascii) { return ZString(ascii.begin(), ascii.end()); }
+inline ZString Z(std::string_view ascii) {
+    return ZString(ascii.begin(), ascii.end());
+}
 
 }  // namespace zeb::test
-

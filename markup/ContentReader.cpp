@@ -1,0 +1,119 @@
+// Reads go through the records' offsets into the text and the scanner; nothing is cached.
+#include "markup/ContentReader.h"
+
+#include "markup/Escaping.h"
+#include "markup/TokenScanner.h"
+
+namespace zeb {
+
+namespace {
+
+bool IsSpace(ZChar unit) {
+    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
+}
+
+uint32_t ContentStart(const MarkupDocument& document, int32_t element) {
+    return document.Record(element).start + document.StartTagLength(element);
+}
+
+uint32_t ContentLength(const MarkupDocument& document, int32_t element) {
+    const ElementRecord& record = document.Record(element);
+    return record.length - document.StartTagLength(element) - document.EndTagLength(element);
+}
+
+// Searches the element's start tag for an attribute, by name or by index. A token that would run past
+// the start tag (a stray quote inside the tag) does not count as found.
+bool FindInStartTag(const MarkupDocument& document, int32_t element, const ZChar* name, int32_t index,
+                    ZString* nameOut, TokenScanner& scanner) {
+    const ElementRecord& record = document.Record(element);
+    scanner.text = document.text.c_str();
+    scanner.scanFlags = document.docFlags;
+    scanner.position = static_cast<int32_t>(record.start) + 1;
+    if (!FindAttribute(scanner, name, index, nameOut)) return false;
+    const int32_t tagEnd = static_cast<int32_t>(record.start + document.StartTagLength(element));
+    return scanner.tokenEnd < tagEnd;
+}
+
+}  // namespace
+
+ZString GetElementText(const MarkupDocument& document, int32_t element) {
+    if (element == 0) return ZString();
+    const ElementRecord& record = document.Record(element);
+    if (document.StartTagLength(element) == record.length || record.firstChild != 0) return ZString();
+    const uint32_t start = ContentStart(document, element);
+    const uint32_t end = start + ContentLength(document, element);
+    const ZChar* text = document.text.c_str();
+    const ZString::size_type markup = document.text.find('<', start);
+    if (markup == ZString::npos || markup >= end) return UnescapeText(text + start, end - start);
+
+    // Content with comments, CDATA sections or other markup: text nodes decoded, CDATA as is.
+    ZString result;
+    TokenScanner scanner;
+    scanner.text = text;
+    scanner.scanFlags = document.docFlags;
+    scanner.position = static_cast<int32_t>(start);
+    MarkupNode node;
+    while (static_cast<uint32_t>(scanner.position) < end) {
+        const int32_t kind = NextNode(scanner, node);
+        node.results.clear();
+        if (kind == NodeEnd) break;
+        if (kind == NodeText) {
+            result += UnescapeText(text + node.start, static_cast<uint32_t>(node.length));
+        } else if (kind == NodeCData && node.length >= 12) {
+            result.append(text + node.start + 9, static_cast<size_t>(node.length - 12));
+        }
+    }
+    return result;
+}
+
+ZString GetAttribute(const MarkupDocument& document, int32_t element, const ZChar* name) {
+    if (element == 0 || document.cursor.nodeKind != 1 || name == nullptr) return ZString();
+    TokenScanner scanner;
+    if (!FindInStartTag(document, element, name, 0, nullptr, scanner)) return ZString();
+    // Written without '=' and value: the scanner hands back the attribute's own name.
+    if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) return ZString();
+    return UnescapeText(scanner.text + scanner.tokenStart,
+                        static_cast<uint32_t>(scanner.tokenEnd - scanner.tokenStart + 1));
+}
+
+ZString GetAttributeName(const MarkupDocument& document, uint32_t index) {
+    const int32_t element = document.cursor.main;
+    if (element == 0 || document.cursor.nodeKind != 1 || index > 0x7FFFFFFFu) return ZString();
+    TokenScanner scanner;
+    ZString name;
+    if (!FindInStartTag(document, element, nullptr, static_cast<int32_t>(index), &name, scanner))
+        return ZString();
+    return name;
+}
+
+ZString GetInnerMarkup(const MarkupDocument& document, int32_t element) {
+    if (element == 0) return ZString();
+    return document.text.substr(ContentStart(document, element), ContentLength(document, element));
+}
+
+uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
+    const ElementRecord& record = document.Record(element);
+    const uint32_t end = record.start + record.length;
+    const ZChar* text = document.text.c_str();
+    uint32_t after = end;
+    while (IsSpace(text[after]))
+        ++after;
+    return text[after] == '<' || after == document.text.size() ? after : end;
+}
+
+ZString GetOuterMarkup(const MarkupDocument& document, int32_t element) {
+    if (element == 0) return ZString();
+    const uint32_t start = document.Record(element).start;
+    return document.text.substr(start, OuterMarkupEnd(document, element) - start);
+}
+
+ZString GetElementName(const MarkupDocument& document, int32_t element) {
+    if (element == 0) return ZString();
+    TokenScanner scanner;
+    scanner.text = document.text.c_str();
+    scanner.position = static_cast<int32_t>(document.Record(element).start) + 1;
+    ScanToken(scanner);
+    return TokenText(scanner);
+}
+
+}  // namespace zeb

@@ -1,0 +1,42 @@
+// The edits: setting element text and attributes, adding elements and markup fragments, replacing
+// content, and removing elements. Each splices the text and patches the records in place; a fragment
+// is parsed on its own and its records moved into place, so nothing is re-parsed.
+#pragma once
+
+#include <cstdint>
+
+#include "markup/MarkupDocument.h"
+
+namespace zeb {
+
+// Replaces the content of `element` with the escaped text (null: empty); false for element 0 or an
+// element with child elements. The cursor is not moved.
+bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text);
+
+// Sets attribute `name` of `element` to the escaped value (null: empty), adding it when absent; false
+// for element 0, when the cursor is not on an element, or without a name.
+bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value);
+
+// Adds <name/> or <name>text</name> after the cursor's main element (before it with InsertBefore) in
+// the cursor's parent, and makes it main. False, with nothing changed, for a null or empty name.
+bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags);
+
+// Adds the elements of a fragment after (before) the main element; main becomes the first of them.
+// True when the fragment held exactly one element and no error; it is inserted in every case.
+bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flags);
+
+// Replaces the main element's content with a fragment; true when it parsed without error, false
+// without a main element (nothing changed).
+bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment);
+
+// Deletes `element` with the white space after it when a tag or the end follows; returns its previous
+// sibling, or 0 when it was the first child.
+int32_t RemoveElement(MarkupDocument& document, int32_t element);
+
+// Puts `element` into `parent`'s children right after `after`, or first when `after` is 0.
+void LinkElement(MarkupDocument& document, int32_t parent, int32_t after, int32_t element);
+
+// Takes `element` and its subtree out of the tree; returns its previous sibling, or 0.
+int32_t UnlinkElement(MarkupDocument& document, int32_t element);
+
+}  // namespace zeb

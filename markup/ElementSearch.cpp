@@ -1,0 +1,154 @@
+// Name patterns and the sibling walk behind every find.
+#include "markup/ElementSearch.h"
+
+#include "markup/TokenScanner.h"
+
+namespace zeb {
+
+namespace {
+
+// The syntax check of a pattern, one step at a time; `at` always points at the next unit to read.
+class PathSyntax {
+  public:
+    explicit PathSyntax(const ZChar* text) : at_(text) {}
+
+    // Steps separated by '/', each a name with at most one predicate, optionally ending in /@name.
+    bool Steps(bool singleStep) {
+        for (;;) {
+            SkipName();
+            if (*at_ == '[' && !Predicate()) return false;
+            if (*at_ == 0) return true;
+            if (*at_ != '/') return false;
+            ++at_;
+            if (*at_ == 0) return false;  // a '/' at the end
+            if (*at_ == '@') {
+                ++at_;
+                SkipName();
+                return *at_ == 0;
+            }
+            if (singleStep) return false;  // a second step after "//"
+        }
+    }
+
+  private:
+    void SkipName() {
+        while (!EndsName(*at_))
+            ++at_;
+    }
+
+    // "[digits]", "[@name]", "[@name=value]" with the value quoted or running to ']', or "[name]".
+    bool Predicate() {
+        ++at_;
+        if (*at_ >= '1' && *at_ <= '9') {
+            while (*at_ >= '0' && *at_ <= '9')
+                ++at_;
+        } else if (*at_ == '@') {
+            ++at_;
+            SkipName();
+            if (*at_ == '=') {
+                ++at_;
+                if (*at_ == '\'' || *at_ == '"') {
+                    const ZChar quote = *at_++;
+                    while (*at_ != 0 && *at_ != quote)
+                        ++at_;
+                    if (*at_ == 0) return false;
+                    ++at_;
+                } else {
+                    while (*at_ != 0 && *at_ != ']')
+                        ++at_;
+                }
+            }
+        } else {
+            SkipName();
+        }
+        if (*at_ != ']') return false;
+        ++at_;
+        return true;
+    }
+
+    const ZChar* at_;
+};
+
+}  // namespace
+
+bool ParsePath(PathPattern& pattern, const ZChar* text) {
+    pattern = PathPattern{};
+    pattern.text = text;
+    if (text == nullptr || *text == 0) return true;
+    int32_t step = 0;
+    int32_t kind = PathRelative;
+    if (text[0] == '/') {
+        kind = text[1] == '/' ? PathDescendant : PathAbsolute;
+        step = kind == PathDescendant ? 2 : 1;
+        if (text[step] == 0) {
+            pattern.kind = PathBroken;
+            return false;
+        }
+    }
+    PathSyntax syntax(text + step);
+    if (!syntax.Steps(kind == PathDescendant)) {
+        pattern.kind = PathBroken;
+        return false;
+    }
+    pattern.kind = kind;
+    pattern.firstStep = step;
+    pattern.position = step;
+    return true;
+}
+
+int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, int32_t after,
+                         const PathPattern& pattern) {
+    if (pattern.kind != PathAny && pattern.kind != PathRelative) return 0;
+    int32_t candidate =
+        after != 0 ? document.Record(after).nextSibling : document.Record(levelParent).firstChild;
+    if (pattern.kind == PathAny) return candidate;
+    const ZChar* name = pattern.text + pattern.firstStep;
+    const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
+    TokenScanner scanner;
+    scanner.text = document.text.c_str();
+    for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
+        scanner.position = static_cast<int32_t>(document.Record(candidate).start) + 1;
+        ScanToken(scanner);
+        const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
+        if (CompareNames(scanner.text + scanner.tokenStart, name, length, ignoreCase) == 0 &&
+            EndsName(name[length])) {
+            return candidate;
+        }
+    }
+    return 0;
+}
+
+bool FindElement(MarkupDocument& document, const ZChar* name) {
+    if (document.elements->Count() == 0) return false;
+    PathPattern pattern;
+    ParsePath(pattern, name);
+    Cursor& cursor = document.cursor;
+    const int32_t found = MatchNextElement(document, cursor.parent, cursor.main, pattern);
+    if (found == 0) return false;
+    cursor.main = found;
+    cursor.child = 0;
+    cursor.nodeKind = 1;
+    cursor.nodeOffset = 0;
+    cursor.nodeLength = 0;
+    cursor.parent = document.Record(found).parent;
+    return true;
+}
+
+bool FindChildElement(MarkupDocument& document, const ZChar* name) {
+    Cursor& cursor = document.cursor;
+    if (cursor.main == 0 && !FindElement(document, nullptr)) return false;
+    PathPattern pattern;
+    ParsePath(pattern, name);
+    const int32_t found = MatchNextElement(document, cursor.main, cursor.child, pattern);
+    if (found == 0) return false;
+    const int32_t owner = document.Record(found).parent;
+    cursor.main = owner;
+    cursor.parent = document.Record(owner).parent;
+    cursor.nodeKind = owner != 0 ? 1 : 0;
+    cursor.nodeOffset = 0;
+    cursor.nodeLength = 0;
+    cursor.child = found;
+    return true;
+}
+
+}  // namespace zeb

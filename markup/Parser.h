@@ -1,0 +1,29 @@
+// The document parser: turns text into the element table. It never rejects a document: it records
+// every element it can find, repairs the tree where tags do not match, notes each problem in the
+// result log, and says whether the document is well formed.
+#pragma once
+
+#include <cstdint>
+
+#include "markup/MarkupDocument.h"
+#include "markup/TokenScanner.h"
+
+namespace zeb {
+
+// Replaces the document text with a copy of `text` (null: empties it, releases its storage and clears
+// the table), empties the result log and parses. A text of 2^31 units or more is refused: the document
+// is left empty. Returns ParseDocument's result.
+bool SetDocumentText(MarkupDocument& document, const ZChar* text);
+
+// Rebuilds the whole table from the current text; records follow whatever the log already holds.
+// True when the text has exactly one top-level element and no error.
+bool ParseDocument(MarkupDocument& document);
+
+// Parses the scanner's text (from position 0 to its end) into the children of record `parent`.
+// Returns the first record taken, or 0.
+int32_t ParseElements(MarkupDocument& document, int32_t parent, TokenScanner& scanner);
+
+// The well-formedness rule that ParseDocument answers with, read from the records.
+bool HasSingleWellFormedRoot(const MarkupDocument& document);
+
+}  // namespace zeb

@@ -1,0 +1,157 @@
+// Text splices and record shifts: an edit costs one move of the text behind the change plus one walk
+// over the records behind it.
+#include "markup/TextSplice.h"
+
+#include "markup/ContentReader.h"
+
+namespace zeb {
+
+namespace {
+
+bool IsSpace(ZChar unit) {
+    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
+}
+
+// The record after `current` in document order when its children are not entered, or `boundary` when
+// the climb reaches it first.
+int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t boundary) {
+    const ElementRecord& record = document.Record(current);
+    if (record.nextSibling != 0) return record.nextSibling;
+    int32_t ancestor = record.parent;
+    while (ancestor != boundary && document.Record(ancestor).nextSibling == 0) {
+        ancestor = document.Record(ancestor).parent;
+    }
+    return ancestor != boundary ? document.Record(ancestor).nextSibling : boundary;
+}
+
+}  // namespace
+
+void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text) {
+    ZString& current = document.text;
+    const size_t length = current.size() - count + text.size();
+    if (length > current.capacity()) {
+        // Built in a new string so the capacity is exactly the rule's, whatever the library would round
+        // it to; the document's string object itself stays the same.
+        ZString grown;
+        grown.reserve(length + length / 2 + 128);
+        grown.append(current, 0, offset).append(text).append(current, offset + count, ZString::npos);
+        current.swap(grown);
+    } else {
+        current.replace(offset, count, text);
+    }
+}
+
+void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
+    if (document.StartTagLength(element) == 0) return;
+    int32_t boundary = document.Record(element).parent;
+    int32_t current = element;
+    bool firstStep = true;
+    do {
+        int32_t next;
+        if (current == boundary) {
+            boundary = document.Record(boundary).parent;
+            next = NextOutside(document, current, boundary);
+        } else if (!(firstStep && skipChildren) && document.Record(current).firstChild != 0) {
+            next = document.Record(current).firstChild;
+        } else {
+            next = NextOutside(document, current, boundary);
+        }
+        firstStep = false;
+        ElementRecord& record = document.Record(next);
+        if (next == boundary) {
+            record.length += static_cast<uint32_t>(delta);
+        } else {
+            record.start += static_cast<uint32_t>(delta);
+        }
+        current = next;
+    } while (document.StartTagLength(current) != 0);
+}
+
+uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sibling,
+                          InsertRequest& request) {
+    const uint32_t flags = request.flags;
+    const bool noLineBreaks = (flags & InsertNoLineBreaks) != 0;
+    const bool replaceContent = (flags & InsertReplaceContent) != 0;
+    const bool before = (flags & InsertBefore) != 0;
+    const ZString& text = document.text;
+
+    bool closedEmpty = false;
+    bool emptyContent = false;
+    uint32_t contentStart = 0;
+    uint32_t contentEnd = static_cast<uint32_t>(text.size());
+    if (parent != 0) {
+        const ElementRecord& record = document.Record(parent);
+        const uint32_t startTag = document.StartTagLength(parent);
+        const uint32_t endTag = document.EndTagLength(parent);
+        closedEmpty = startTag == record.length;
+        emptyContent = record.length - endTag == startTag;
+        contentStart = record.start + startTag;
+        contentEnd = record.start + record.length - endTag;
+    }
+
+    uint32_t position;
+    if (sibling != 0) {
+        const ElementRecord& record = document.Record(sibling);
+        position = record.start + (before ? 0 : record.length);
+    } else if (closedEmpty) {
+        const ElementRecord& record = document.Record(parent);
+        const uint32_t startTag = document.StartTagLength(parent);
+        position = (record.flags & UnendedFlag) != 0 ? record.start + startTag : record.start + startTag - 1;
+    } else if (replaceContent || before) {
+        position = parent != 0 ? contentStart : 0;
+    } else {
+        position = contentEnd;
+    }
+
+    // In front of the next tag: past the white space that leads to it.
+    if (!noLineBreaks && !replaceContent && !closedEmpty) {
+        uint32_t after = position;
+        while (IsSpace(text[after]))
+            ++after;
+        if (after > position && (text[after] == '<' || after == text.size())) position = after;
+    }
+
+    if (sibling == 0 && !before) {
+        const int32_t first = document.Record(parent).firstChild;
+        sibling = first != 0 ? document.Record(first).previousSibling : 0;
+    } else if (sibling != 0 && before) {
+        const ElementRecord& record = document.Record(sibling);
+        sibling = (record.flags & FirstChildFlag) != 0 ? 0 : record.previousSibling;
+    }
+
+    if (!noLineBreaks) {
+        if (closedEmpty || emptyContent) position += 2;
+        request.text += ZEB_T("\r\n");
+    }
+
+    uint32_t offset = position;
+    uint32_t replaced = 0;
+    if (closedEmpty) {
+        ElementRecord& record = document.Record(parent);
+        const ZString name = GetElementName(document, parent);
+        ZString built(noLineBreaks ? ZEB_T(">") : ZEB_T(">\r\n"));
+        built.append(request.text).append(ZEB_T("</")).append(name);
+        request.text.swap(built);
+        const uint32_t startTag = document.StartTagLength(parent);
+        if ((record.flags & UnendedFlag) != 0) {
+            offset = record.start + record.length - 1;
+            record.flags &= ~UnendedFlag;
+        } else {
+            offset = record.start + record.length - 2;
+            replaced = 1;
+            document.elements->SetStartTagLength(parent, startTag - 1);
+        }
+        document.elements->SetEndTagLength(parent, static_cast<uint32_t>(name.size()) + 3);
+    } else if (replaceContent) {
+        offset = contentStart;
+        replaced = contentEnd - contentStart;
+    } else if (emptyContent) {
+        if (!noLineBreaks) request.text.insert(0, ZEB_T("\r\n"));
+        offset = contentStart;
+    }
+    request.position = static_cast<int32_t>(position);
+    SpliceDocumentText(document, offset, replaced, request.text);
+    return replaced;
+}
+
+}  // namespace zeb

@@ -1,0 +1,516 @@
+#include "markup/TokenScanner.h"
+
+#include <bit>
+
+#include "markup/CharClass.h"
+#include "markup/ResultLog.h"
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
+#include <emmintrin.h>
+#define ZEB_SCAN_SSE2 1
+#endif
+
+// The vector search reads whole aligned 16-byte blocks. A block that holds a unit of the text lies in
+// the same page as that unit, so it cannot fault; the units beyond the NUL that it also reads are
+// masked or never looked at, but the address sanitizer would still report them.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEB_NO_ASAN __attribute__((no_sanitize_address))
+#elif defined(_MSC_VER)
+#define ZEB_NO_ASAN __declspec(no_sanitize_address)
+#else
+#define ZEB_NO_ASAN
+#endif
+
+namespace zeb {
+
+namespace {
+
+#ifdef ZEB_SCAN_SSE2
+// Byte mask of the units of the aligned block at `at` that equal a, b, c or NUL (two bits per unit).
+ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m128i c) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                     _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
+// after `from`.
+ZEB_NO_ASAN int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_SCAN_SSE2
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    // Bytes of the first block that lie before `from` are masked off.
+    unsigned mask = MatchBlock(block, va, vb, vc) & (0xFFFFu << (address & 15));
+    while (mask == 0) {
+        block += 16;
+        mask = MatchBlock(block, va, vb, vc);
+    }
+    const char* found = block + std::countr_zero(mask);
+    return static_cast<int32_t>((found - reinterpret_cast<const char*>(text)) / 2);
+#else
+    for (;; ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c || unit == 0) return from;
+    }
+#endif
+}
+
+// Offset of the '>' that closes a construct whose end marker is `before2` `before1` '>' (a 0 in
+// before2 means a two-unit marker), or of the NUL.
+int32_t FindClose(const ZChar* text, int32_t from, ZChar before1, ZChar before2) {
+    for (;;) {
+        from = FindUnit(text, from, ZEB_T('>'), ZEB_T('>'), ZEB_T('>'));
+        if (text[from] == 0) return from;
+        if (text[from - 1] == before1 && (before2 == 0 || text[from - 2] == before2)) return from;
+        ++from;
+    }
+}
+
+// One piece of markup that began at '<'.
+struct Construct {
+    int32_t end;            // offset just past it; the NUL's offset when the text ended inside it
+    int32_t kind;           // its node kind; NodeError for malformed markup
+    const ZChar* openType;  // set when the text ended inside it: "type" of the unterminated record
+    bool empty;             // a start tag closed by "/>"
+};
+
+Construct Closed(int32_t end, int32_t kind) {
+    return {end, kind, nullptr, false};
+}
+Construct Open(int32_t nul, int32_t kind, const ZChar* type) {
+    return {nul, kind, type, false};
+}
+
+// Closes a construct at the '>' found by a scan, or leaves it open at the NUL.
+Construct CloseAt(const ZChar* text, int32_t at, int32_t kind, const ZChar* type) {
+    return text[at] != 0 ? Closed(at + 1, kind) : Open(at, kind, type);
+}
+
+struct NodeContext {
+    TokenScanner& scanner;
+    MarkupNode& node;
+    const ZChar* text;
+    int32_t errorOffset;  // the offset syntax errors are reported at
+};
+
+void NoteSyntaxError(NodeContext& cx, const ZChar* record) {
+    AppendResult(cx.node.results, record, nullptr, 0, cx.errorOffset, -1);
+}
+
+// Name tracking: the tag name begins at nameBegin and ends before a tag-name delimiter; `from` is where
+// the search for that delimiter starts. At NUL the token is left as it was.
+int32_t TrackName(TokenScanner& scanner, const ZChar* text, int32_t nameBegin, int32_t from) {
+    while (!InCharClass(text[from], CharTagNameDelimiter | CharNul))
+        ++from;
+    if (text[from] != 0) {
+        scanner.tokenStart = nameBegin;
+        scanner.tokenEnd = from - 1;
+    }
+    return from;
+}
+
+struct TagStop {
+    int32_t at;         // offset of the '>' that ends the tag, of a '<' (malformed only) or of the NUL
+    bool unquotedOpen;  // an unquoted attribute value runs up to `at`
+};
+
+// Attribute syntax of a start tag or a malformed tag from `i` on. '=' (unless it follows '=') expects a
+// value; then whitespace is skipped, a quote opens a value closed by the same quote, and any other unit
+// opens an unquoted value that whitespace closes. A '>' outside quotes ends the tag; a malformed tag
+// also ends before any '<'.
+template <bool Malformed>
+TagStop ScanAttributes(const ZChar* text, int32_t i) {
+    constexpr ZChar third = Malformed ? ZEB_T('<') : ZEB_T('>');
+    constexpr uint16_t unquotedStop = Malformed ? CharErrorUnquotedScanStop : CharUnquotedScanStop;
+    for (;;) {
+        // Between attributes, or in a name.
+        i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
+        if (text[i] != ZEB_T('=')) return {i, false};
+        if (text[i - 1] == ZEB_T('=')) {
+            ++i;
+            continue;
+        }
+        // A value is expected.
+        ++i;
+        for (;;) {
+            const ZChar unit = text[i];
+            if (IsMarkupWhitespace(unit)) {
+                ++i;
+                continue;
+            }
+            if (unit == ZEB_T('"') || unit == ZEB_T('\'')) {
+                const int32_t close = FindUnit(text, i + 1, unit, unit, Malformed ? ZEB_T('<') : unit);
+                if (text[close] != unit) return {close, false};
+                i = close + 1;
+                break;
+            }
+            if (unit == 0 || unit == ZEB_T('>') || (Malformed && unit == ZEB_T('<'))) return {i, false};
+            if (unit == ZEB_T('=') && text[i - 1] != ZEB_T('=')) {
+                ++i;
+                continue;
+            }
+            // An unquoted value; an '=' in it that does not follow '=' expects a value again.
+            ++i;
+            for (;;) {
+                while (!InCharClass(text[i], unquotedStop))
+                    ++i;
+                if (text[i] != ZEB_T('=')) break;
+                if (text[i - 1] != ZEB_T('=')) break;
+                ++i;
+            }
+            if (text[i] == ZEB_T('=')) {
+                ++i;
+                continue;
+            }
+            if (!IsMarkupWhitespace(text[i])) return {i, true};
+            ++i;
+            break;
+        }
+    }
+}
+
+Construct ScanStartTag(NodeContext& cx, int32_t lt) {
+    const ZChar* text = cx.text;
+    const int32_t nameBegin = lt + 1;
+    int32_t i = nameBegin + 1;
+    while (!InCharClass(text[i], CharNameScanStop))
+        ++i;
+    if (text[i] == ZEB_T('=')) {
+        // The attribute syntax starts inside the name, which still ends at a tag-name delimiter only.
+        TrackName(cx.scanner, text, nameBegin, i);
+    } else if (text[i] != 0) {
+        cx.scanner.tokenStart = nameBegin;
+        cx.scanner.tokenEnd = i - 1;
+    }
+    const TagStop stop = ScanAttributes<false>(text, i);
+    if (text[stop.at] == 0) return Open(stop.at, NodeStartTag, ZEB_T("start_tag"));
+    Construct tag = Closed(stop.at + 1, NodeStartTag);
+    if (text[stop.at - 1] == ZEB_T('/')) {
+        // In <a b=x/> the '/' belongs to the value.
+        const ZChar before = text[stop.at - 2];
+        tag.empty =
+            !stop.unquotedOpen || IsMarkupWhitespace(before) || before == ZEB_T('"') || before == ZEB_T('\'');
+    }
+    return tag;
+}
+
+// A malformed tag after the unit that made it so: it runs to the next '>' outside a quoted value, or
+// to before the next '<'.
+Construct ScanMalformed(NodeContext& cx, int32_t i) {
+    const TagStop stop = ScanAttributes<true>(cx.text, i);
+    const ZChar unit = cx.text[stop.at];
+    if (unit == ZEB_T('>')) return Closed(stop.at + 1, NodeError);
+    if (unit == ZEB_T('<')) return Closed(stop.at, NodeError);
+    return Open(stop.at, NodeError, ZEB_T("tag"));
+}
+
+Construct ScanEndTag(NodeContext& cx, int32_t lt) {
+    const ZChar* text = cx.text;
+    int32_t i = TrackName(cx.scanner, text, lt + 2, lt + 2);
+    if (text[i] != ZEB_T('>')) i = FindUnit(text, i, ZEB_T('>'), ZEB_T('>'), ZEB_T('>'));
+    return CloseAt(text, i, NodeEndTag, ZEB_T("end_tag"));
+}
+
+Construct ScanProcessingInstruction(NodeContext& cx, int32_t lt) {
+    const ZChar* text = cx.text;
+    const int32_t i = TrackName(cx.scanner, text, lt + 2, lt + 2);
+    // The '?' of "<?" may also close it: <?> is complete.
+    return CloseAt(text, FindClose(text, i, ZEB_T('?'), 0), NodeProcessingInstruction,
+                   ZEB_T("processing_instruction"));
+}
+
+// A markup declaration inside a document type declaration; quoted strings may hold '>'.
+Construct ScanMarkupDeclaration(const ZChar* text, int32_t i) {
+    for (;;) {
+        i = FindUnit(text, i, ZEB_T('>'), ZEB_T('"'), ZEB_T('\''));
+        const ZChar unit = text[i];
+        if (unit == 0) return Open(i, NodeDoctype, ZEB_T("document_type"));
+        if (unit == ZEB_T('>')) return Closed(i + 1, NodeDoctype);
+        i = FindUnit(text, i + 1, unit, unit, unit);
+        if (text[i] == 0) return Open(i, NodeDoctype, ZEB_T("document_type"));
+        ++i;
+    }
+}
+
+Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype);
+
+// The body of a document type declaration: nested markup is read whole, and the first '>' outside it
+// ends the declaration. Errors in nested markup stay in the node's results.
+Construct ScanDoctype(NodeContext& cx, int32_t i) {
+    const ZChar* text = cx.text;
+    for (;;) {
+        i = FindUnit(text, i, ZEB_T('<'), ZEB_T('>'), ZEB_T('>'));
+        if (text[i] != ZEB_T('<')) return CloseAt(text, i, NodeDoctype, ZEB_T("document_type"));
+        const Construct nested = ScanMarkup(cx, i, true);
+        if (nested.openType) return Open(nested.end, NodeDoctype, ZEB_T("document_type"));
+        i = nested.end;
+        cx.errorOffset = i;
+    }
+}
+
+// The markup that begins at the '<' at `lt`. The unit that decides the kind is part of the construct,
+// also when it makes the markup malformed.
+Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype) {
+    const ZChar* text = cx.text;
+    ZChar unit = text[lt + 1];
+    if (unit == 0) return Open(lt + 1, NodeError, ZEB_T("tag"));
+    if (InCharClass(unit, CharTagNameStart)) return ScanStartTag(cx, lt);
+    if (unit == ZEB_T('/')) return ScanEndTag(cx, lt);
+    if (unit == ZEB_T('?')) return ScanProcessingInstruction(cx, lt);
+    if (unit != ZEB_T('!')) {
+        NoteSyntaxError(cx, ZEB_T("first_tag_syntax"));
+        return ScanMalformed(cx, lt + 2);
+    }
+    unit = text[lt + 2];
+    if (unit == 0) return Open(lt + 2, NodeError, ZEB_T("tag"));
+    if (unit == ZEB_T('-')) {
+        unit = text[lt + 3];
+        if (unit == 0) return Open(lt + 3, NodeError, ZEB_T("tag"));
+        if (unit == ZEB_T('-')) {
+            // The closing "--" may overlap the opening one: <!--> is complete.
+            return CloseAt(text, FindClose(text, lt + 4, ZEB_T('-'), ZEB_T('-')), NodeComment,
+                           ZEB_T("comment"));
+        }
+        NoteSyntaxError(cx, ZEB_T("comment_tag_syntax"));
+        return ScanMalformed(cx, lt + 4);
+    }
+    if (inDoctype) {
+        if (unit == ZEB_T('A') || unit == ZEB_T('E') || unit == ZEB_T('N')) {
+            return ScanMarkupDeclaration(text, lt + 3);
+        }
+        NoteSyntaxError(cx, ZEB_T("doctype_tag_syntax"));
+        return ScanMalformed(cx, lt + 3);
+    }
+    if (unit == ZEB_T('[')) {
+        unit = text[lt + 3];
+        if (unit == 0) return Open(lt + 3, NodeError, ZEB_T("tag"));
+        if (unit == ZEB_T('C')) {
+            return CloseAt(text, FindClose(text, lt + 4, ZEB_T(']'), ZEB_T(']')), NodeCData,
+                           ZEB_T("cdata_section"));
+        }
+        NoteSyntaxError(cx, ZEB_T("cdata_section_syntax"));
+        return ScanMalformed(cx, lt + 4);
+    }
+    if (unit == ZEB_T('D')) return ScanDoctype(cx, lt + 3);
+    NoteSyntaxError(cx, ZEB_T("exclamation_tag_syntax"));
+    return ScanMalformed(cx, lt + 3);
+}
+
+}  // namespace
+
+bool EndsName(ZChar unit) {
+    return unit == 0 || InCharClass(unit, CharNameEnd);
+}
+
+int32_t CompareNames(const ZChar* a, const ZChar* b, int32_t count, bool ignoreCase) {
+    bool fold = ignoreCase;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = a[i];
+        const int32_t y = b[i];
+        if (x == y) {
+            if (x > 0x7F) fold = false;
+            continue;
+        }
+        if (!fold) return x - y;
+        const int32_t fx = (x >= 'a' && x <= 'z') ? x - ('a' - 'A') : x;
+        const int32_t fy = (y >= 'a' && y <= 'z') ? y - ('a' - 'A') : y;
+        if (fx != fy) return fx - fy;
+    }
+    return 0;
+}
+
+bool ScanToken(TokenScanner& scanner) {
+    const ZChar* text = scanner.text;
+    int32_t i = scanner.position;
+    while (IsMarkupWhitespace(text[i]))
+        ++i;
+    scanner.tokenStart = i;
+    if (text[i] == 0) {
+        scanner.tokenEnd = i - 1;
+        scanner.position = i;
+        return false;
+    }
+    int32_t end = i + 1;
+    if (!InCharClass(text[i], CharTokenDelimiter)) {
+        while (!InCharClass(text[end], CharTokenDelimiter | CharNul))
+            ++end;
+    }
+    scanner.tokenEnd = end - 1;
+    scanner.position = end;
+    return true;
+}
+
+ZString TokenText(const TokenScanner& scanner) {
+    const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
+    if (length <= 0) return ZString();
+    return ZString(scanner.text + scanner.tokenStart, static_cast<size_t>(length));
+}
+
+bool TokenEquals(const TokenScanner& scanner, const ZChar* name) {
+    if (name == nullptr) return false;
+    int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
+    if (length < 0) length = 0;
+    // The token holds no NUL, so a shorter name differs at its NUL and is not read past it.
+    if (CompareNames(scanner.text + scanner.tokenStart, name, length,
+                     (scanner.scanFlags & IgnoreCase) != 0) != 0) {
+        return false;
+    }
+    return EndsName(name[length]);
+}
+
+bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZString* nameOut) {
+    const ZChar* text = scanner.text;
+    bool tagName = true;
+    bool expectValue = false;
+    bool matched = false;
+    int32_t count = 0;
+    int32_t matchStart = 0;
+    int32_t matchEnd = -1;
+    int32_t stopAt = scanner.position;
+
+    auto returnName = [&] {
+        scanner.tokenStart = matchStart;
+        scanner.tokenEnd = matchEnd;
+        scanner.scanFlags &= ~QuotedToken;
+        return true;
+    };
+
+    for (;;) {
+        const int32_t scanBegin = scanner.position;
+        int32_t p = scanBegin;
+        while (IsMarkupWhitespace(text[p]))
+            ++p;
+        const ZChar unit = text[p];
+        if (unit == 0) {
+            stopAt = p;
+            scanner.position = scanBegin;
+            break;
+        }
+        if (unit == ZEB_T('"') || unit == ZEB_T('\'')) {
+            int32_t close = p + 1;
+            while (text[close] != unit && text[close] != 0)
+                ++close;
+            scanner.tokenStart = p + 1;
+            scanner.tokenEnd = close - 1;
+            scanner.position = text[close] != 0 ? close + 1 : close;
+            scanner.scanFlags |= QuotedToken;
+            tagName = false;
+            if (matched) return expectValue ? true : returnName();
+            expectValue = false;
+            continue;
+        }
+        scanner.scanFlags &= ~QuotedToken;
+        const uint16_t stop = (expectValue ? CharUnquotedValueEnd : CharAttributeNameEnd) | CharNul;
+        int32_t end = p;
+        while (!InCharClass(text[end], stop))
+            ++end;
+        if (end == p) ++end;
+        scanner.tokenStart = p;
+        scanner.tokenEnd = end - 1;
+        scanner.position = end;
+
+        // After '=' a '/' or '?' starts an unquoted value; '>' always ends the tag.
+        if (unit == ZEB_T('>') || (!expectValue && (unit == ZEB_T('/') || unit == ZEB_T('?')))) {
+            stopAt = p;
+            scanner.position = scanBegin;
+            break;
+        }
+        if (tagName) {
+            tagName = false;
+            continue;
+        }
+        if (expectValue) {
+            if (matched) return true;
+            expectValue = false;
+            continue;
+        }
+        if (unit == ZEB_T('=')) {
+            expectValue = true;
+            continue;
+        }
+        if (matched) return returnName();
+        bool hit;
+        if (name != nullptr) {
+            hit = TokenEquals(scanner, name);
+        } else {
+            hit = count == index;
+            if (hit && nameOut != nullptr) *nameOut = TokenText(scanner);
+        }
+        if (hit) {
+            matched = true;
+            matchStart = p;
+            matchEnd = end - 1;
+            scanner.nameStart = scanBegin;
+            scanner.nameGap = p - scanBegin;
+            if (name == nullptr && nameOut == nullptr) return true;
+        }
+        ++count;
+    }
+
+    // End of the tag or of the text.
+    scanner.scanFlags &= ~QuotedToken;
+    if (!matched) return false;
+    if (expectValue) {
+        // "name=" without a value: an empty value token where the value would begin.
+        scanner.tokenStart = stopAt;
+        scanner.tokenEnd = stopAt - 1;
+        return true;
+    }
+    return returnName();
+}
+
+int32_t NextNode(TokenScanner& scanner, MarkupNode& node) {
+    const ZChar* text = scanner.text;
+    const int32_t start = scanner.position;
+    node.start = start;
+    node.nodeFlags &= ~EmptyElementTag;
+    int32_t kind;
+    int32_t end;
+    ZChar unit = text[start];
+    if (unit == ZEB_T('<')) {
+        NodeContext cx{scanner, node, text, start};
+        const Construct markup = ScanMarkup(cx, start, false);
+        kind = markup.kind;
+        end = markup.end;
+        if (markup.openType != nullptr) {
+            AppendResult(node.results, ZEB_T("unterminated_tag_syntax"), markup.openType, RecordType, start,
+                         -1);
+            kind = NodeError;
+        } else if (markup.empty) {
+            node.nodeFlags |= EmptyElementTag;
+        }
+    } else if (unit == 0) {
+        kind = NodeEnd;
+        end = start;
+    } else {
+        int32_t i = start;
+        bool isText = true;
+        if (IsMarkupWhitespace(unit)) {
+            do {
+                unit = text[++i];
+            } while (IsMarkupWhitespace(unit));
+            isText = unit != ZEB_T('<') && unit != 0;
+        }
+        if (isText) {
+            // The unit that starts the text (or ends a whitespace run) is taken even when it is '>'.
+            i = FindUnit(text, i + 1, ZEB_T('<'), ZEB_T('>'), ZEB_T('>'));
+            if (text[i] == ZEB_T('>')) ++i;
+            kind = NodeText;
+        } else {
+            kind = NodeWhitespace;
+        }
+        end = i;
+    }
+    node.kind = kind;
+    node.length = end - start;
+    scanner.position = end;
+    return kind;
+}
+
+}  // namespace zeb

@@ -1,0 +1,100 @@
+// Walks both tables in document order and compares every element record field by field.
+#include "tests/support/TableOracle.h"
+
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "markup/Parser.h"
+
+namespace zeb::test {
+
+namespace {
+
+// Elements in document order, found by the links; guards against cycles in a broken table.
+std::vector<int32_t> DocumentOrder(const MarkupDocument& document, std::string& problem) {
+    std::vector<int32_t> order;
+    std::vector<int32_t> stack;
+    const int32_t limit = document.elements->Count();
+    int32_t next = document.Record(0).firstChild;
+    while (next != 0 || !stack.empty()) {
+        if (next == 0) {
+            next = document.Record(stack.back()).nextSibling;
+            stack.pop_back();
+            continue;
+        }
+        if (next < 0 || next >= limit || static_cast<int32_t>(order.size()) > limit) {
+            problem = "links leave the table at record " + std::to_string(next);
+            return order;
+        }
+        order.push_back(next);
+        stack.push_back(next);
+        next = document.Record(next).firstChild;
+    }
+    return order;
+}
+
+}  // namespace
+
+std::string DescribeTableDifference(const MarkupDocument& document) {
+    MarkupDocument fresh;
+    SetDocumentText(fresh, document.text.c_str());
+    std::string problem;
+    const std::vector<int32_t> edited = DocumentOrder(document, problem);
+    if (!problem.empty()) return "edited table: " + problem;
+    const std::vector<int32_t> parsed = DocumentOrder(fresh, problem);
+    if (!problem.empty()) return "fresh table: " + problem;
+
+    std::ostringstream out;
+    if (document.Record(0).length != fresh.Record(0).length ||
+        document.Record(0).length != document.text.size()) {
+        out << "root length " << document.Record(0).length << ", fresh " << fresh.Record(0).length
+            << ", text " << document.text.size();
+        return out.str();
+    }
+    if (edited.size() != parsed.size()) {
+        out << edited.size() << " elements, fresh parse has " << parsed.size();
+        return out.str();
+    }
+    std::unordered_map<int32_t, int32_t> editedPlace, parsedPlace;
+    editedPlace[0] = parsedPlace[0] = -1;
+    for (size_t i = 0; i < edited.size(); ++i) {
+        editedPlace[edited[i]] = static_cast<int32_t>(i);
+        parsedPlace[parsed[i]] = static_cast<int32_t>(i);
+    }
+    auto place = [](const std::unordered_map<int32_t, int32_t>& places, int32_t index) {
+        auto found = places.find(index);
+        return found != places.end() ? found->second : -2;
+    };
+    for (size_t i = 0; i < edited.size(); ++i) {
+        const int32_t a = edited[i];
+        const int32_t b = parsed[i];
+        const ElementRecord& x = document.Record(a);
+        const ElementRecord& y = fresh.Record(b);
+        struct Field {
+            const char* name;
+            int64_t edited, fresh;
+        };
+        const Field fields[] = {
+            {"start", x.start, y.start},
+            {"length", x.length, y.length},
+            {"startTagLength", document.StartTagLength(a), fresh.StartTagLength(b)},
+            {"endTagLength", document.EndTagLength(a), fresh.EndTagLength(b)},
+            {"flags", x.flags, y.flags},
+            {"parent", place(editedPlace, x.parent), place(parsedPlace, y.parent)},
+            {"firstChild", place(editedPlace, x.firstChild), place(parsedPlace, y.firstChild)},
+            {"nextSibling", place(editedPlace, x.nextSibling), place(parsedPlace, y.nextSibling)},
+            {"previousSibling", place(editedPlace, x.previousSibling), place(parsedPlace, y.previousSibling)},
+        };
+        for (const Field& field : fields) {
+            if (field.edited != field.fresh) {
+                out << "element " << i << " (record " << a << "): " << field.name << " " << field.edited
+                    << ", fresh parse " << field.fresh;
+                return out.str();
+            }
+        }
+    }
+    return std::string();
+}
+
+}  // namespace zeb::test
