@@ -11,9 +11,6 @@ namespace zeb {
 
 namespace {
 
-// The log takes no more records once it holds this many units.
-constexpr size_t kResultLogLimit = 1000;
-
 // An open start tag's name: a span of the scanned text.
 struct OpenName {
     int32_t start;

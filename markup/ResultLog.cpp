@@ -1,103 +1,144 @@
+// Result records are markup themselves: appending and describing both run the engine on a temporary
+// document over the log's text.
 #include "markup/ResultLog.h"
 
-#include "markup/Escaping.h"
-#include "markup/TokenScanner.h"
+#include <iterator>
+
+#include "markup/ContentReader.h"
+#include "markup/ElementEdit.h"
+#include "markup/ElementSearch.h"
+#include "markup/Parser.h"
+#include "markup/TextSplice.h"
 #include "platform/WideFormat.h"
 
 namespace zeb {
 
 namespace {
 
-// Past this size records are dropped, which keeps every rewrite of the log cheap.
-constexpr size_t kLogLimit = 1000;
-
-const ZChar* ValueAttributeName(uint32_t flags) {
-    if (flags & RecordType) return ZEB_T("type");
-    if (flags & RecordEncoding) return ZEB_T("encoding");
-    if (flags & RecordMsg) return ZEB_T("msg");
+const ZChar* ValueAttribute(uint32_t flags) {
+    if ((flags & RecordType) != 0) return ZEB_T("type");
+    if ((flags & RecordEncoding) != 0) return ZEB_T("encoding");
+    if ((flags & RecordMsg) != 0) return ZEB_T("msg");
     return ZEB_T("tagname");
 }
 
-const ZChar* NumberAttributeName(uint32_t flags) {
-    if (flags & RecordN) return ZEB_T("n");
-    if (flags & RecordCount) return ZEB_T("count");
-    if (flags & RecordLength) return ZEB_T("length");
-    return ZEB_T("offset");
+// The number attribute, or null for "offset" (written only when the number is not -1).
+const ZChar* NumberAttribute(uint32_t flags) {
+    if ((flags & RecordN) != 0) return ZEB_T("n");
+    if ((flags & RecordCount) != 0) return ZEB_T("count");
+    if ((flags & RecordLength) != 0) return ZEB_T("length");
+    return nullptr;
 }
 
 ZString Decimal(int32_t number) {
-    ZChar buffer[12];
-    const size_t length = FormatDecimal(buffer, 12, number);
-    return ZString(buffer, length);
+    return FormatWide(ZEB_T("%d"), number);
 }
 
-// Offset of the '<' of the first top-level start tag named `name`, or -1.
-int32_t FindTopLevelRecord(const ZString& log, const ZChar* name) {
-    TokenScanner scanner{0, -1, 0, log.c_str(), 0};
-    MarkupNode node;
-    int32_t depth = 0;
-    for (;;) {
-        const int32_t kind = NextNode(scanner, node);
-        if (kind == NodeEnd) return -1;
-        if (kind == NodeStartTag) {
-            if (depth == 0 && TokenEquals(scanner, name)) return node.start;
-            if (!(node.nodeFlags & EmptyElementTag)) ++depth;
-        } else if (kind == NodeEndTag && depth > 0) {
-            --depth;
-        }
-        node.results.clear();
+// The records of the parser and the scanner: only the first of them is ever shown.
+const ZChar* const kParserRecords[] = {
+    ZEB_T("root_has_sibling"),        ZEB_T("no_root_element"),    ZEB_T("lone_end_tag"),
+    ZEB_T("unended_start_tag"),       ZEB_T("first_tag_syntax"),   ZEB_T("exclamation_tag_syntax"),
+    ZEB_T("doctype_tag_syntax"),      ZEB_T("comment_tag_syntax"), ZEB_T("cdata_section_syntax"),
+    ZEB_T("unterminated_tag_syntax"),
+};
+static_assert(std::size(kParserRecords) == 10, "ten parser records");
+
+struct SyntaxMessage {
+    const ZChar* record;
+    const ZChar* expecting;
+};
+const SyntaxMessage kSyntaxMessages[] = {
+    {ZEB_T("first_tag_syntax"), ZEB_T(" expecting tag name / ! or ?")},
+    {ZEB_T("exclamation_tag_syntax"), ZEB_T(" expecting 'DOCTYPE' [ or -")},
+    {ZEB_T("doctype_tag_syntax"), ZEB_T(" expecting markup declaration")},
+    {ZEB_T("comment_tag_syntax"), ZEB_T(" expecting - to begin comment")},
+    {ZEB_T("cdata_section_syntax"), ZEB_T(" expecting 'CDATA'")},
+};
+
+bool IsParserRecord(const ZString& name) {
+    for (const ZChar* record : kParserRecords) {
+        if (name == record) return true;
     }
+    return false;
 }
 
-// Gives the attribute of the record at `recordStart` the already escaped `value`: an existing value is
-// replaced together with its quotes, a missing attribute is added after the record's last token.
-void SetRecordAttribute(ZString& log, int32_t recordStart, const ZChar* attribute, const ZString& value) {
-    TokenScanner scanner{0, -1, recordStart + 1, log.c_str(), 0};
-    if (FindAttribute(scanner, attribute, 0, nullptr)) {
-        size_t from = static_cast<size_t>(scanner.tokenStart);
-        size_t to = static_cast<size_t>(scanner.tokenEnd + 1);
-        if (scanner.scanFlags & QuotedToken) {
-            --from;
-            if (log[to] == log[from]) ++to;
-        }
-        log.replace(from, to - from, ZEB_T("\"") + value + ZEB_T("\""));
-    } else {
-        log.insert(static_cast<size_t>(scanner.position),
-                   ZEB_T(" ") + ZString(attribute) + ZEB_T("=\"") + value + ZEB_T("\""));
+// The readable message of one record; empty for names the log does not describe.
+ZString Message(const MarkupDocument& log, int32_t record, const ZString& name) {
+    auto value = [&](const ZChar* attribute) { return GetAttribute(log, record, attribute); };
+    auto block = [&] {
+        ZString encoding = value(ZEB_T("encoding"));
+        if (!encoding.empty()) encoding.push_back(' ');
+        return encoding + ZEB_T("length ") + value(ZEB_T("length"));
+    };
+    if (name == ZEB_T("root_has_sibling")) return ZEB_T("root element has sibling");
+    if (name == ZEB_T("no_root_element")) return ZEB_T("no root element");
+    if (name == ZEB_T("lone_end_tag")) {
+        return ZEB_T("lone end tag '") + value(ZEB_T("tagname")) + ZEB_T("' at offset ") +
+               value(ZEB_T("offset"));
     }
+    if (name == ZEB_T("unended_start_tag")) {
+        return ZEB_T("start tag '") + value(ZEB_T("tagname")) + ZEB_T("' at offset ") +
+               value(ZEB_T("offset")) + ZEB_T(" expecting end tag at offset ") + value(ZEB_T("offset2"));
+    }
+    for (const SyntaxMessage& syntax : kSyntaxMessages) {
+        if (name == syntax.record) {
+            return ZEB_T("tag syntax error at offset ") + value(ZEB_T("offset")) + syntax.expecting;
+        }
+    }
+    if (name == ZEB_T("unterminated_tag_syntax"))
+        return ZEB_T("unterminated tag at offset ") + value(ZEB_T("offset"));
+    if (name == ZEB_T("file_error")) return value(ZEB_T("msg"));
+    if (name == ZEB_T("bom")) return ZEB_T("BOM +");
+    if (name == ZEB_T("read") || name == ZEB_T("write")) return block();
+    if (name == ZEB_T("converted_to")) return ZEB_T("to ") + block();
+    if (name == ZEB_T("converted_from")) return block() + ZEB_T(" to");
+    if (name == ZEB_T("nulls_removed")) return ZEB_T("removed ") + value(ZEB_T("count")) + ZEB_T(" nulls");
+    if (name == ZEB_T("conversion_loss")) return ZEB_T("(chars lost in conversion!)");
+    if (name == ZEB_T("utf8_detection")) return ZEB_T("(used UTF-8 detection)");
+    if (name == ZEB_T("endian_swap")) return ZEB_T("endian swap");
+    return ZString();
 }
 
 }  // namespace
 
 void AppendResult(ZString& log, const ZChar* name, const ZChar* value, uint32_t flags, int32_t number,
                   int32_t number2) {
-    if (log.size() >= kLogLimit) return;
-    const bool numberAlways = (flags & (RecordN | RecordCount | RecordLength)) != 0;
-    const bool writeNumber = numberAlways || number != -1;
-
-    if (flags & RecordUpdate) {
-        const int32_t record = FindTopLevelRecord(log, name);
-        if (record < 0) return;
-        if (value != nullptr)
-            SetRecordAttribute(log, record, ValueAttributeName(flags), EscapeText(value, true));
-        if (writeNumber) SetRecordAttribute(log, record, NumberAttributeName(flags), Decimal(number));
-        if (number2 != -1) SetRecordAttribute(log, record, ZEB_T("offset2"), Decimal(number2));
-        return;
+    if (log.size() >= kResultLogLimit) return;
+    MarkupDocument records;
+    SetDocumentText(records, log.c_str());
+    if ((flags & RecordUpdate) == 0) {
+        InsertElement(records, name, ZEB_T(""), InsertNoLineBreaks);
+    } else if (records.Record(0).firstChild != 0) {
+        FindElement(records, name);
     }
+    const int32_t record = records.cursor.main;
+    if (record != 0) {
+        if (value != nullptr) SetAttribute(records, record, ValueAttribute(flags), value);
+        if (const ZChar* attribute = NumberAttribute(flags)) {
+            SetAttribute(records, record, attribute, Decimal(number).c_str());
+        } else if (number != -1) {
+            SetAttribute(records, record, ZEB_T("offset"), Decimal(number).c_str());
+        }
+        if (number2 != -1) SetAttribute(records, record, ZEB_T("offset2"), Decimal(number2).c_str());
+    }
+    log.swap(records.text);
+}
 
-    log += ZEB_T('<');
-    log += name;
-    auto attribute = [&log](const ZChar* attributeName, const ZString& text) {
-        log += ZEB_T(' ');
-        log += attributeName;
-        log += ZEB_T("=\"");
-        log += text;
-        log += ZEB_T('"');
-    };
-    if (value != nullptr) attribute(ValueAttributeName(flags), EscapeText(value, true));
-    if (writeNumber) attribute(NumberAttributeName(flags), Decimal(number));
-    if (number2 != -1) attribute(ZEB_T("offset2"), Decimal(number2));
-    log += ZEB_T("/>");
+ZString DescribeResult(const MarkupDocument& document) {
+    MarkupDocument records;
+    SetDocumentText(records, document.resultLog.c_str());
+    ZString description;
+    int parserMessages = 0;
+    while (FindElement(records, nullptr)) {
+        const int32_t record = records.cursor.main;
+        const ZString name = GetElementName(records, record);
+        const ZString message = Message(records, record, name);
+        if (IsParserRecord(name) && ++parserMessages > 1) continue;
+        if (message.empty()) continue;
+        if (!description.empty()) description.push_back(' ');
+        description += message;
+    }
+    return description;
 }
 
 }  // namespace zeb

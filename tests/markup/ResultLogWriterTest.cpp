@@ -3,6 +3,7 @@
 #include <string>
 
 #include "markup/ResultLog.h"
+#include "tests/support/DirectResultWriter.h"
 #include "tests/support/TestText.h"
 
 namespace zeb {
@@ -20,10 +21,15 @@ struct RecordCase {
     const char* record;
 };
 
+// The engine's writer, checked against the direct one on every case.
 std::string Append(ZString log, const RecordCase& c) {
     const ZString name = Z(c.name);
     const ZString value = c.value ? Z(c.value) : ZString();
+    ZString direct = log;
+    test::AppendResultDirect(direct, name.c_str(), c.value ? value.c_str() : nullptr, c.flags, c.number,
+                             c.number2);
     AppendResult(log, name.c_str(), c.value ? value.c_str() : nullptr, c.flags, c.number, c.number2);
+    EXPECT_EQ(Printable(log), Printable(direct)) << "the two writers differ";
     return Printable(log);
 }
 

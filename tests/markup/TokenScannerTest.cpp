@@ -757,8 +757,10 @@ TEST(ScannerSafety, NeverReadsPastTheNul) {
         MarkupNode node;
         while (NextNode(scanner, node) != NodeEnd)
             node.results.clear();
-        TokenScanner attributes{0, -1, 1, text, 0};
-        FindAttribute(attributes, ZEB_T("b"), 0, nullptr);
+        if (!units.empty()) {
+            TokenScanner attributes{0, -1, 1, text, 0};
+            FindAttribute(attributes, ZEB_T("b"), 0, nullptr);
+        }
         TokenScanner tokens{0, -1, 0, text, 0};
         while (ScanToken(tokens)) {
         }
