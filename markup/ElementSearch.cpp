@@ -22,9 +22,9 @@ class PathSyntax {
             ++at_;
             if (*at_ == 0) return false;  // a '/' at the end
             if (*at_ == '@') {
-                ++at_;
+                const ZChar* name = ++at_;
                 SkipName();
-                return *at_ == 0;
+                return at_ > name && *at_ == 0;
             }
             if (singleStep) return false;  // a second step after "//"
         }
