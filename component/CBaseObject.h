@@ -6,13 +6,13 @@
 namespace zeb {
 
 class CBaseObject {
-public:
+  public:
     CBaseObject() = default;
     CBaseObject(const CBaseObject&) = delete;
     CBaseObject& operator=(const CBaseObject&) = delete;
     virtual ~CBaseObject() = default;
 
-protected:
+  protected:
     volatile int32_t referenceCount_ = 0;  // changed only with atomic increments and decrements
 };
 

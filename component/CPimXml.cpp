@@ -24,7 +24,9 @@ HRESULT ZEB_STDCALL CPimXml::QueryInterface(const IID& iid, void** out) {
     return E_NOINTERFACE;
 }
 
-ULONG ZEB_STDCALL CPimXml::AddRef() { return static_cast<ULONG>(AtomicIncrement(&referenceCount_)); }
+ULONG ZEB_STDCALL CPimXml::AddRef() {
+    return static_cast<ULONG>(AtomicIncrement(&referenceCount_));
+}
 
 // Reads nothing of the object after the last decrement: once it reaches 0 another thread cannot hold a
 // reference, and the object is gone.

@@ -16,7 +16,7 @@ class BlobFile;
 // the object stays usable. Slots that are defined by other slots call them through the interface, so
 // a host that wraps the slot table sees those calls.
 class CPimXml : public IZEBXml, public CBaseObject {
-public:
+  public:
     CPimXml();
     ~CPimXml() override;
 
@@ -66,7 +66,7 @@ public:
     void ZEB_STDCALL SetUserValue(uint64_t value) override;
     uint64_t ZEB_STDCALL GetUserValue() override;
 
-private:
+  private:
     // The object itself as the host sees it: inner slot calls go through this face's slot table.
     IZEBXml* Self() { return this; }
 

@@ -17,7 +17,8 @@
 #include "platform/ComTypes.h"
 
 // {34BC27DB-7488-4DB5-9AF1-49B9A7C08996}
-inline constexpr IID IID_IZEBXml = {0x34BC27DB, 0x7488, 0x4DB5, {0x9A, 0xF1, 0x49, 0xB9, 0xA7, 0xC0, 0x89, 0x96}};
+inline constexpr IID IID_IZEBXml = {
+    0x34BC27DB, 0x7488, 0x4DB5, {0x9A, 0xF1, 0x49, 0xB9, 0xA7, 0xC0, 0x89, 0x96}};
 
 // The slot order is binding: slot N is entry N of the object's vtable, and several slots are defined
 // by calls to other slots through that table.

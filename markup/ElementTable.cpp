@@ -6,7 +6,9 @@
 
 namespace zeb {
 
-ElementTable::~ElementTable() { ClearElementTable(*this); }
+ElementTable::~ElementTable() {
+    ClearElementTable(*this);
+}
 
 void ElementTable::SetStartTagLength(int32_t index, uint32_t length) {
     uint32_t packed = length < kStartTagMask ? length : kStartTagMask;
@@ -44,7 +46,7 @@ void GrowElementTable(ElementTable& table, int32_t wanted) {
         table.segmentCapacity_ = capacity;
     }
 
-    const int32_t inLast = count - kFull * last;      // records in the old last segment
+    const int32_t inLast = count - kFull * last;       // records in the old last segment
     const int32_t inTarget = wanted - kFull * target;  // records in the new last segment
 
     if (last < target && inLast < kFull) {
@@ -66,7 +68,8 @@ void GrowElementTable(ElementTable& table, int32_t wanted) {
 void ClearElementTable(ElementTable& table) {
     if (table.segments_ != nullptr) {
         const int32_t used = table.count_ == 0 ? 0 : ((table.count_ - 1) >> ElementTable::kSegmentShift) + 1;
-        for (int32_t i = 0; i < used; ++i) delete[] table.segments_[i];
+        for (int32_t i = 0; i < used; ++i)
+            delete[] table.segments_[i];
         delete[] table.segments_;
     }
     table.segments_ = nullptr;

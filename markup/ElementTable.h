@@ -19,19 +19,19 @@ enum ElementFlags : uint32_t {
 // document itself and means "none" in every link. Read and write the tag lengths only through the
 // table's accessors: lengths that do not fit the packed fields live in a side table.
 struct ElementRecord {
-    uint32_t start;          // the '<' of the start tag
-    uint32_t length;         // start tag through end tag; the start tag alone when there is no end tag
-    uint32_t tagLengths;     // bits 0-21 start tag length, bits 22-31 end tag length (packed)
-    uint32_t flags;          // ElementFlags
-    int32_t parent;          // 0 for a top-level element
-    int32_t firstChild;      // 0 when none
-    int32_t nextSibling;     // 0 for the last child
-    int32_t previousSibling; // the first child's names the last child
+    uint32_t start;           // the '<' of the start tag
+    uint32_t length;          // start tag through end tag; the start tag alone when there is no end tag
+    uint32_t tagLengths;      // bits 0-21 start tag length, bits 22-31 end tag length (packed)
+    uint32_t flags;           // ElementFlags
+    int32_t parent;           // 0 for a top-level element
+    int32_t firstChild;       // 0 when none
+    int32_t nextSibling;      // 0 for the last child
+    int32_t previousSibling;  // the first child's names the last child
 };
 static_assert(sizeof(ElementRecord) == 32, "records are 32 bytes");
 
 class ElementTable {
-public:
+  public:
     static constexpr int32_t kSegmentShift = 16;
     static constexpr int32_t kSegmentRecords = 1 << kSegmentShift;
     static constexpr uint32_t kStartTagMask = 0x3FFFFF;  // 22 bits
@@ -46,7 +46,9 @@ public:
     int32_t Count() const { return count_; }
     int32_t SegmentCapacity() const { return segmentCapacity_; }
 
-    ElementRecord& At(int32_t index) { return segments_[index >> kSegmentShift][index & (kSegmentRecords - 1)]; }
+    ElementRecord& At(int32_t index) {
+        return segments_[index >> kSegmentShift][index & (kSegmentRecords - 1)];
+    }
     const ElementRecord& At(int32_t index) const {
         return segments_[index >> kSegmentShift][index & (kSegmentRecords - 1)];
     }
@@ -68,7 +70,7 @@ public:
         SetEndTagLength(index, endTag);
     }
 
-private:
+  private:
     friend void GrowElementTable(ElementTable& table, int32_t wanted);
     friend void ClearElementTable(ElementTable& table);
 
@@ -79,7 +81,9 @@ private:
     std::unordered_map<int32_t, uint32_t> longEndTags_;
 };
 
-inline ElementRecord& RecordAt(ElementTable& table, int32_t index) { return table.At(index); }
+inline ElementRecord& RecordAt(ElementTable& table, int32_t index) {
+    return table.At(index);
+}
 
 // Raises the count toward `wanted`; one call crosses at most one segment boundary, so a large request
 // ends at the end of the next segment. Never shrinks; records keep their contents and indices.

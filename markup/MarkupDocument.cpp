@@ -6,7 +6,9 @@
 namespace zeb {
 
 // Starts as the parsed empty text: room for 8 records, record 0 all zero, nextRecord 1, empty log.
-MarkupDocument::MarkupDocument() : elements(new ElementTable) { SetDocumentText(*this, nullptr); }
+MarkupDocument::MarkupDocument() : elements(new ElementTable) {
+    SetDocumentText(*this, nullptr);
+}
 
 int32_t TakeRecord(MarkupDocument& document) {
     if (document.nextRecord == document.elements->Count()) {

@@ -26,7 +26,7 @@ struct Cursor {
 };
 
 class MarkupDocument {
-public:
+  public:
     MarkupDocument();
     MarkupDocument(const MarkupDocument&) = delete;
     MarkupDocument& operator=(const MarkupDocument&) = delete;

@@ -17,7 +17,8 @@ size_t DecimalText(ZChar* text, int64_t value) {
     } while (magnitude != 0);
     size_t length = 0;
     if (value < 0) text[length++] = '-';
-    while (count > 0) text[length++] = digits[--count];
+    while (count > 0)
+        text[length++] = digits[--count];
     return length;
 }
 

@@ -20,7 +20,7 @@ struct CapturedLog {
 };
 
 class ComponentObject : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         create_ = host::Factory();
         ASSERT_NE(create_, nullptr) << "cannot load " << host::LibraryPath() << ": " << dlerror();
@@ -84,15 +84,18 @@ TEST_F(ComponentObject, ReferenceCountIsAtomic) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([object] {
-            for (int i = 0; i < kRounds; ++i) object->AddRef();
-            for (int i = 0; i < kRounds; ++i) object->Release();
+            for (int i = 0; i < kRounds; ++i)
+                object->AddRef();
+            for (int i = 0; i < kRounds; ++i)
+                object->Release();
             for (int i = 0; i < kRounds; ++i) {
                 object->AddRef();
                 object->Release();
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(object->AddRef(), 2u);
     EXPECT_EQ(object->Release(), 1u);
     EXPECT_EQ(object->Release(), 0u);
@@ -146,7 +149,8 @@ TEST(LibraryExports, OnlyTheFactory) {
     char line[1024];
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
         std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
         size_t space = text.rfind(' ');
         if (space != std::string::npos) exported.insert(text.substr(space + 1));
     }

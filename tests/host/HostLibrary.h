@@ -16,7 +16,9 @@ inline std::string LibraryDir() {
     return dir != nullptr && *dir != 0 ? dir : ZEB_LIBRARY_DIR;
 }
 
-inline std::string LibraryPath() { return LibraryDir() + "/libzebxml.so"; }
+inline std::string LibraryPath() {
+    return LibraryDir() + "/libzebxml.so";
+}
 
 // The library stays loaded for the whole test run.
 inline void* LibraryHandle() {
@@ -26,7 +28,8 @@ inline void* LibraryHandle() {
 
 inline CreateZEBXmlFunction Factory() {
     void* handle = LibraryHandle();
-    return handle != nullptr ? reinterpret_cast<CreateZEBXmlFunction>(dlsym(handle, "CreateZEBXml")) : nullptr;
+    return handle != nullptr ? reinterpret_cast<CreateZEBXmlFunction>(dlsym(handle, "CreateZEBXml"))
+                             : nullptr;
 }
 
 // The logging library the component loaded with it; its capture hook lets a test see messages.

@@ -43,15 +43,13 @@ TEST(ElementTable, OneCallCrossesAtMostOneSegmentBoundary) {
     };
     const Case cases[] = {
         {196608, 294912, 262144},  // ends at the end of the next segment
-        {0, 200000, 131072},
-        {8, 65536, 65536},
-        {65536, 65537, 65537},
-        {100, 50, 100},  // never shrinks
+        {0, 200000, 131072},      {8, 65536, 65536}, {65536, 65537, 65537}, {100, 50, 100},  // never shrinks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.wanted);
         ElementTable table;
-        while (table.Count() < c.from) GrowElementTable(table, c.from);
+        while (table.Count() < c.from)
+            GrowElementTable(table, c.from);
         ASSERT_EQ(table.Count(), c.from);
         GrowElementTable(table, c.wanted);
         EXPECT_EQ(table.Count(), c.expected);
@@ -67,7 +65,8 @@ TEST(ElementTable, RecordsKeepContentsAndIndicesAcrossGrowth) {
     };
     int32_t filled = 0;
     while (table.Count() < 300000) {
-        for (; filled < table.Count(); ++filled) fill(filled);
+        for (; filled < table.Count(); ++filled)
+            fill(filled);
         const ElementRecord* before = &table.At(0);
         GrowElementTable(table, filled + filled / 2);
         (void)before;

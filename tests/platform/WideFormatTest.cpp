@@ -50,7 +50,8 @@ TEST(LogMessages, EveryMessageWithItsArguments) {
     CapturedLog log;
     TZ_SetLogSink(&CapturedLog::Sink, &log);
     TZ_Log(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! Out Of Memory!"));
-    TZ_Log(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! ReturnValue: %d !"), static_cast<HRESULT>(0x80004002));
+    TZ_Log(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! ReturnValue: %d !"),
+           static_cast<HRESULT>(0x80004002));
     TZ_Log(ZEB_T("Invalid blob size:%d or invalid offset: %d"), 0, -20);
     TZ_Log(ZEB_T("blob file overflow, current offset : %lld "), 2147483646LL);
     TZ_Log(ZEB_T("Failed to SetNextDataEx, key name:%s"), ZEB_T("thumb\u00e9"));
