@@ -1,19 +1,53 @@
-// Our parser on the same documents: the UTF-16 text is made once outside the timed loop; each
-// iteration sets it into a fresh document (one copy, as a host's load makes) and parses it.
+// Our parser on the same documents, two ways. "zebxml" times ParseDocument over UTF-16 text already in
+// a fresh document (the text is put there outside the timed region): the parse itself, table growth
+// included. "zebxml-set" times SetDocumentText from a NUL-terminated string: the length scan and the
+// copy of the text that a host's in-memory load makes, then the parse.
 #include "ParseCase.h"
 #include "markup/Parser.h"
 
 namespace {
 
-void ParseOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
-    const std::u16string& text = doc.Utf16();
-    const zebbench::ParseCheck& check = zebbench::CheckOnce("zebxml", doc, [&] {
+const zebbench::ParseCheck& Check(const char* name, const zebbench::CorpusDoc& doc) {
+    return zebbench::CheckOnce(name, doc, [&] {
         zebbench::ParseCheck c;
         zeb::MarkupDocument document;
-        zeb::SetDocumentText(document, text.c_str());
+        zeb::SetDocumentText(document, doc.Utf16().c_str());
         c.elements = static_cast<size_t>(document.nextRecord - 1);
         return c;
     });
+}
+
+// Memory of the element table (records allocated, not only those used).
+void ReportTable(benchmark::State& state, const zebbench::CorpusDoc& doc, const zebbench::ParseCheck& check) {
+    zeb::MarkupDocument document;
+    zeb::SetDocumentText(document, doc.Utf16().c_str());
+    const double tableBytes = double(document.elements->Count()) * sizeof(zeb::ElementRecord);
+    state.counters["tableBytesPerElement"] = check.elements ? tableBytes / double(check.elements) : 0;
+    state.counters["tableBytesPerInputByte"] = tableBytes / double(doc.Utf8().size());
+}
+
+void ParseOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
+    const std::u16string& text = doc.Utf16();
+    const zebbench::ParseCheck& check = Check("zebxml", doc);
+    if (!check.error.empty()) return state.SkipWithError(check.error.c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<zeb::MarkupDocument>();
+        document->text = text;
+        state.ResumeTiming();
+        zeb::ParseDocument(*document);
+        benchmark::DoNotOptimize(document->nextRecord);
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    zebbench::ReportParse(state, doc, check);
+    ReportTable(state, doc, check);
+}
+
+void SetTextOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
+    const std::u16string& text = doc.Utf16();
+    const zebbench::ParseCheck& check = Check("zebxml-set", doc);
     if (!check.error.empty()) return state.SkipWithError(check.error.c_str());
     for (auto _ : state) {
         zeb::MarkupDocument document;
@@ -21,15 +55,9 @@ void ParseOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
         benchmark::DoNotOptimize(document.nextRecord);
     }
     zebbench::ReportParse(state, doc, check);
-
-    // Memory of the element table (allocated records, not just used ones), after the timed loop.
-    zeb::MarkupDocument document;
-    zeb::SetDocumentText(document, text.c_str());
-    const double tableBytes = double(document.elements->Count()) * sizeof(zeb::ElementRecord);
-    state.counters["tableBytesPerElement"] = check.elements ? tableBytes / double(check.elements) : 0;
-    state.counters["tableBytesPerInputByte"] = tableBytes / double(doc.Utf8().size());
 }
 
 [[maybe_unused]] const bool kRegistered = zebbench::RegisterParser("zebxml", ParseOurs);
+[[maybe_unused]] const bool kRegisteredSet = zebbench::RegisterParser("zebxml-set", SetTextOurs);
 
 }  // namespace

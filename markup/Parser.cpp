@@ -231,7 +231,7 @@ bool ParseDocument(MarkupDocument& document) {
 }
 
 bool SetDocumentText(MarkupDocument& document, const ZChar* text) {
-    const size_t length = text != nullptr ? std::char_traits<ZChar>::length(text) : 0;
+    const size_t length = text != nullptr ? TextLength(text) : 0;
     if (text != nullptr && length <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         document.text.assign(text, length);
     } else {

@@ -61,6 +61,26 @@ ZEB_NO_ASAN int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, 
 #endif
 }
 
+}  // namespace
+
+ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
+#ifdef ZEB_SCAN_SSE2
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    const __m128i zero = _mm_setzero_si128();
+    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    while (mask == 0) {
+        block += 16;
+        mask = MatchBlock(block, zero, zero, zero);
+    }
+    return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
+#else
+    return std::char_traits<ZChar>::length(text);
+#endif
+}
+
+namespace {
+
 // Offset of the '>' that closes a construct whose end marker is `before2` `before1` '>' (a 0 in
 // before2 means a two-unit marker), or of the NUL.
 int32_t FindClose(const ZChar* text, int32_t from, ZChar before1, ZChar before2) {

@@ -3,6 +3,7 @@
 // into that text, and nothing is allocated while scanning.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ComTypes.h"
@@ -48,6 +49,9 @@ struct MarkupNode {
     // node can carry the errors of markup nested in it, so non-empty results mark it ill-formed.
     ZString results;
 };
+
+// The number of units before the NUL, found with the same vector search as the scanner's.
+size_t TextLength(const ZChar* text);
 
 // True for the units that may follow a name given by a caller: NUL, space, / = [ ].
 bool EndsName(ZChar unit);
