@@ -66,6 +66,9 @@ class CPimXml : public IZEBXml, public CBaseObject {
     void ZEB_STDCALL SetUserValue(uint64_t value) override;
     uint64_t ZEB_STDCALL GetUserValue() override;
 
+    // The engine object behind the slots, for in-process tests.
+    MarkupDocument& Document() { return *document_; }
+
   private:
     // The object itself as the host sees it: inner slot calls go through this face's slot table.
     IZEBXml* Self() { return this; }

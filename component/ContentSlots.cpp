@@ -1,68 +1,130 @@
-// Slots that read and change the content at the cursor.
+// Slots that read and change the content at the cursor's main element. Text results go through the
+// returned-string rule; finds by name go through slot 9 of the object's own slot table.
 #include "component/CPimXml.h"
+#include "markup/ContentReader.h"
+#include "markup/ElementEdit.h"
+#include "markup/ResultLog.h"
+#include "markup/TextSplice.h"
+#include "platform/WideFormat.h"
 
 namespace zeb {
 
 namespace {
-ZString Nothing() {
-    return ZString();
+
+const ZChar kEmptyText[] = {0};
+
+const ZChar* OrEmpty(const ZChar* text) {
+    return text != nullptr ? text : kEmptyText;
 }
+
+// "%d" into a caller's buffer of 12 units, enough for any 32-bit value.
+struct FormatInt {
+    explicit FormatInt(int32_t value) { FormatDecimal(text, sizeof text / sizeof text[0], value); }
+    ZChar text[12];
+};
+
 }  // namespace
 
-// Slots not yet wired to the engine answer with their failure value.
-bool ZEB_STDCALL CPimXml::AddMarkupAfter(const ZChar*) {
-    return false;
+bool ZEB_STDCALL CPimXml::AddMarkupAfter(const ZChar* markup) {
+    if (markup == nullptr) return false;
+    return Shielded(false, [&] { return InsertMarkup(*document_, markup, 0); });
 }
-bool ZEB_STDCALL CPimXml::AddMarkupBefore(const ZChar*) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::AddMarkupBefore(const ZChar* markup) {
+    if (markup == nullptr) return false;
+    return Shielded(false, [&] { return InsertMarkup(*document_, markup, InsertBefore); });
 }
+
 bool ZEB_STDCALL CPimXml::DeleteCurrent() {
-    return false;
+    Cursor& cursor = document_->cursor;
+    if (cursor.main == 0 || cursor.nodeKind != 1) return false;
+    return Shielded(false, [&] {
+        const int32_t previous = RemoveElement(*document_, cursor.main);
+        cursor.main = previous;
+        cursor.child = 0;
+        cursor.nodeOffset = 0;
+        cursor.nodeLength = 0;
+        cursor.nodeKind = previous != 0 ? 1 : 0;
+        return true;
+    });
 }
-const ZChar* ZEB_STDCALL CPimXml::GetFirstValue(const ZChar*) {
-    return ReturnText(Nothing);
+
+const ZChar* ZEB_STDCALL CPimXml::GetFirstValue(const ZChar* name) {
+    document_->cursor.ResetMain();
+    return Self()->GetNextValue(name);
 }
-const ZChar* ZEB_STDCALL CPimXml::GetNextValue(const ZChar*) {
-    return ReturnText(Nothing);
+
+const ZChar* ZEB_STDCALL CPimXml::GetNextValue(const ZChar* name) {
+    const bool found = Self()->LocateNext(name);
+    return ReturnText([&] { return found ? GetElementText(*document_, document_->cursor.main) : ZString(); });
 }
-const ZChar* ZEB_STDCALL CPimXml::GetAttributeText(const ZChar*) {
-    return ReturnText(Nothing);
+
+const ZChar* ZEB_STDCALL CPimXml::GetAttributeText(const ZChar* name) {
+    return ReturnText([&] { return GetAttribute(*document_, document_->cursor.main, name); });
 }
+
 const ZChar* ZEB_STDCALL CPimXml::GetContentMarkup() {
-    return ReturnText(Nothing);
+    return ReturnText([&] { return GetInnerMarkup(*document_, document_->cursor.main); });
 }
+
 const ZChar* ZEB_STDCALL CPimXml::GetElementMarkup() {
-    return ReturnText(Nothing);
+    return ReturnText([&] { return GetOuterMarkup(*document_, document_->cursor.main); });
 }
+
 const ZChar* ZEB_STDCALL CPimXml::GetCurrentName() {
-    return ReturnText(Nothing);
+    return ReturnText([&] { return GetElementName(*document_, document_->cursor.main); });
 }
-const ZChar* ZEB_STDCALL CPimXml::GetAttributeNameAt(uint32_t) {
-    return ReturnText(Nothing);
+
+const ZChar* ZEB_STDCALL CPimXml::GetAttributeNameAt(uint32_t index) {
+    return ReturnText([&] { return GetAttributeName(*document_, index); });
 }
-bool ZEB_STDCALL CPimXml::SetFirstValue(const ZChar*, const ZChar*) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetFirstValue(const ZChar* name, const ZChar* value) {
+    document_->cursor.ResetMain();
+    return Self()->SetNextValue(name, value);
 }
-bool ZEB_STDCALL CPimXml::SetFirstNumber(const ZChar*, int32_t) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetFirstNumber(const ZChar* name, int32_t value) {
+    document_->cursor.ResetMain();
+    return Self()->SetNextNumber(name, value);
 }
-bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar*, const ZChar*) {
-    return false;
+
+// Sets the text of the element slot 9 finds, or adds one holding it.
+bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar* name, const ZChar* value) {
+    const bool found = Self()->LocateNext(name);
+    return Shielded(false, [&] {
+        if (found) return SetElementText(*document_, document_->cursor.main, OrEmpty(value));
+        return InsertElement(*document_, name, OrEmpty(value), 0);
+    });
 }
-bool ZEB_STDCALL CPimXml::SetNextNumber(const ZChar*, int32_t) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetNextNumber(const ZChar* name, int32_t value) {
+    const bool found = Self()->LocateNext(name);
+    const FormatInt number(value);
+    return Shielded(false, [&] {
+        if (found) return SetElementText(*document_, document_->cursor.main, number.text);
+        return InsertElement(*document_, name, number.text, 0);
+    });
 }
-bool ZEB_STDCALL CPimXml::SetContentMarkup(const ZChar*) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetContentMarkup(const ZChar* markup) {
+    if (markup == nullptr) return false;
+    return Shielded(false, [&] { return SetInnerMarkup(*document_, markup); });
 }
-bool ZEB_STDCALL CPimXml::SetAttributeText(const ZChar*, const ZChar*) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetAttributeText(const ZChar* name, const ZChar* value) {
+    return Shielded(false,
+                    [&] { return SetAttribute(*document_, document_->cursor.main, name, OrEmpty(value)); });
 }
-bool ZEB_STDCALL CPimXml::SetAttributeNumber(const ZChar*, int32_t) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetAttributeNumber(const ZChar* name, int32_t value) {
+    const FormatInt number(value);
+    return Shielded(false,
+                    [&] { return SetAttribute(*document_, document_->cursor.main, name, number.text); });
 }
+
 const ZChar* ZEB_STDCALL CPimXml::GetResultText() {
-    return ReturnText(Nothing);
+    return ReturnText([&] { return DescribeResult(*document_); });
 }
 
 }  // namespace zeb

@@ -1,46 +1,113 @@
-// Slots that replace the document text and move the cursor.
+// Slots that replace the document text and move the cursor. Each is a thin layer over one engine
+// operation or over slot 9, called through the object's own slot table.
+#include <limits>
+
 #include "component/CPimXml.h"
+#include "markup/ElementSearch.h"
+#include "markup/Parser.h"
 
 namespace zeb {
 
-// Slots not yet wired to the engine answer with their failure value.
-bool ZEB_STDCALL CPimXml::SetXmlString(const ZString&) {
-    return false;
+bool ZEB_STDCALL CPimXml::SetXmlString(const ZString& text) {
+    return Shielded(false, [&] {
+        MarkupDocument& document = *document_;
+        if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            return SetDocumentText(document, nullptr);  // beyond what 32-bit offsets address
+        }
+        if (&text != &document.text) document.text = text;  // its own text re-parses without a copy
+        document.resultLog.clear();
+        return ParseDocument(document);
+    });
 }
-bool ZEB_STDCALL CPimXml::SetXmlText(const ZChar*) {
-    return false;
+
+bool ZEB_STDCALL CPimXml::SetXmlText(const ZChar* text) {
+    return Shielded(false, [&] { return SetDocumentText(*document_, text); });
 }
+
 const ZString& ZEB_STDCALL CPimXml::GetXmlString() {
     return document_->text;
 }
-bool ZEB_STDCALL CPimXml::LocateFirst(const ZChar*) {
+
+bool ZEB_STDCALL CPimXml::LocateFirst(const ZChar* name) {
+    document_->cursor.ResetMain();
+    return Self()->LocateNext(name);
+}
+
+bool ZEB_STDCALL CPimXml::LocateNext(const ZChar* name) {
+    return Shielded(false, [&] { return FindElement(*document_, name); });
+}
+
+bool ZEB_STDCALL CPimXml::LocateNth(const ZChar* name, int32_t n) {
+    document_->cursor.ResetMain();
+    if (n < 0) return true;
+    for (int32_t found = 0; Self()->LocateNext(name);) {
+        if (++found > n) return true;
+    }
     return false;
 }
-bool ZEB_STDCALL CPimXml::LocateNext(const ZChar*) {
-    return false;
-}
-bool ZEB_STDCALL CPimXml::LocateNth(const ZChar*, int32_t) {
-    return false;
-}
+
 bool ZEB_STDCALL CPimXml::StepInto() {
-    return false;
+    Cursor& cursor = document_->cursor;
+    if (cursor.main == 0 || cursor.nodeKind != 1) return false;
+    cursor.parent = cursor.main;
+    cursor.main = cursor.child;
+    cursor.child = 0;
+    cursor.nodeOffset = 0;
+    cursor.nodeLength = 0;
+    cursor.nodeKind = cursor.main != 0 ? 1 : 0;
+    return true;
 }
+
 bool ZEB_STDCALL CPimXml::StepOut() {
-    return false;
+    Cursor& cursor = document_->cursor;
+    if (cursor.parent == 0) return false;
+    cursor.child = cursor.main;
+    cursor.main = cursor.parent;
+    cursor.parent = document_->Record(cursor.main).parent;
+    cursor.nodeKind = 1;
+    cursor.nodeOffset = 0;
+    cursor.nodeLength = 0;
+    return true;
 }
-void ZEB_STDCALL CPimXml::RewindAll() {}
-void ZEB_STDCALL CPimXml::RewindLevel() {}
-uint32_t ZEB_STDCALL CPimXml::CountNamed(const ZChar*) {
-    return 0;
+
+void ZEB_STDCALL CPimXml::RewindAll() {
+    document_->cursor.ResetAll();
 }
+
+void ZEB_STDCALL CPimXml::RewindLevel() {
+    document_->cursor.ResetMain();
+}
+
+uint32_t ZEB_STDCALL CPimXml::CountNamed(const ZChar* name) {
+    document_->cursor.ResetMain();
+    uint32_t count = 0;
+    while (Self()->LocateNext(name))
+        ++count;
+    return count;
+}
+
 uint32_t ZEB_STDCALL CPimXml::CountChildren() {
-    return 0;
+    Cursor& cursor = document_->cursor;
+    cursor.child = 0;
+    cursor.nodeOffset = 0;
+    cursor.nodeLength = 0;
+    cursor.nodeKind = cursor.main != 0 ? 1 : 0;
+    return Shielded(0u, [&] {
+        uint32_t count = 0;
+        while (FindChildElement(*document_, nullptr))
+            ++count;
+        return count;
+    });
 }
+
 bool ZEB_STDCALL CPimXml::HasSingleRoot() {
-    return false;
+    return HasSingleWellFormedRoot(*document_);
 }
+
 bool ZEB_STDCALL CPimXml::NewUtf8Document() {
-    return false;
+    return Shielded(false, [&] {
+        return SetDocumentText(*document_, ZEB_T("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    });
 }
 
 }  // namespace zeb
