@@ -85,6 +85,9 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
         }
     } else {
         offset = static_cast<uint32_t>(scanner.position);
+        // After a dangling '=' the new attribute would read as its value: that one gets an empty
+        // value first.
+        if (offset > record.start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
         replacement.append(ZEB_T(" ")).append(name).append(ZEB_T("=\""));
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.

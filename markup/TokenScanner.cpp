@@ -26,9 +26,11 @@ namespace zeb {
 namespace {
 
 #ifdef ZEB_SCAN_SSE2
-// Byte mask of the units of the aligned block at `at` that equal a, b, c or NUL (two bits per unit).
+// Byte mask of the units of the 16 bytes at `at` that equal a, b, c or NUL (two bits per unit).
+template <bool Aligned>
 ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m128i c) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i v = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(at))
+                              : _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
                      _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
@@ -36,23 +38,40 @@ ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m
 }
 #endif
 
+// Inlined into every caller so that the searched units are constants there; not under the address
+// sanitizer, which refuses to inline an unchecked function into a checked one.
+#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define ZEB_SCAN_INLINE inline __attribute__((always_inline))
+#else
+#define ZEB_SCAN_INLINE inline
+#endif
+
 // Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
 // after `from`.
-ZEB_NO_ASAN int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
+ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
 #ifdef ZEB_SCAN_SSE2
+    const char* base = reinterpret_cast<const char*>(text);
     const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
-    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
     const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
     const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-    // Bytes of the first block that lie before `from` are masked off.
-    unsigned mask = MatchBlock(block, va, vb, vc) & (0xFFFFu << (address & 15));
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    unsigned mask;
+    if ((address & 4095) <= 4096 - 16) {
+        // Most searches end within a few units: the 16 bytes at `from` first, when they lie in its page.
+        mask = MatchBlock<false>(reinterpret_cast<const char*>(address), va, vb, vc);
+        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+        block += 16;
+        mask = MatchBlock<true>(block, va, vb, vc);
+    } else {
+        // Bytes of the first block that lie before `from` are masked off.
+        mask = MatchBlock<true>(block, va, vb, vc) & (0xFFFFu << (address & 15));
+    }
     while (mask == 0) {
         block += 16;
-        mask = MatchBlock(block, va, vb, vc);
+        mask = MatchBlock<true>(block, va, vb, vc);
     }
-    const char* found = block + std::countr_zero(mask);
-    return static_cast<int32_t>((found - reinterpret_cast<const char*>(text)) / 2);
+    return static_cast<int32_t>((block + std::countr_zero(mask) - base) / 2);
 #else
     for (;; ++from) {
         const ZChar unit = text[from];
@@ -68,10 +87,10 @@ ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text);
     const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     const __m128i zero = _mm_setzero_si128();
-    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    unsigned mask = MatchBlock<true>(block, zero, zero, zero) & (0xFFFFu << (address & 15));
     while (mask == 0) {
         block += 16;
-        mask = MatchBlock(block, zero, zero, zero);
+        mask = MatchBlock<true>(block, zero, zero, zero);
     }
     return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
 #else
@@ -435,8 +454,11 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
         scanner.tokenEnd = end - 1;
         scanner.position = end;
 
-        // After '=' a '/' or '?' starts an unquoted value; '>' always ends the tag.
-        if (unit == ZEB_T('>') || (!expectValue && (unit == ZEB_T('/') || unit == ZEB_T('?')))) {
+        // After '=' a '/' or '?' starts an unquoted value; '>' always ends the tag. A "/>" after white
+        // space closes an empty-element tag, as the tokenizer reads it, so the value is empty.
+        const bool closesEmptyTag = expectValue && unit == ZEB_T('/') && text[p + 1] == ZEB_T('>') &&
+                                    IsMarkupWhitespace(text[p - 1]);
+        if (unit == ZEB_T('>') || closesEmptyTag || (!expectValue && (unit == ZEB_T('/') || unit == ZEB_T('?')))) {
             stopAt = p;
             scanner.position = scanBegin;
             break;
