@@ -25,6 +25,7 @@ int32_t SplicedDelta(const InsertRequest& request, uint32_t replaced) {
 // stops at it as at the root record.
 int32_t ParseFragment(MarkupDocument& document, const ZChar* fragment) {
     const int32_t scratch = TakeRecord(document);
+    fragment = OrEmpty(fragment);
     document.Record(scratch) = ElementRecord{};
     TokenScanner scanner;
     scanner.text = fragment;
@@ -157,7 +158,7 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
         request.flags = flags;
         ok = first == last;
     } else {
-        request.text.assign(fragment);
+        request.text.assign(OrEmpty(fragment));
         request.flags = flags | InsertNoLineBreaks;
     }
     const uint32_t replaced = InsertIntoParent(document, parent, sibling, request);
@@ -200,7 +201,7 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
 
     InsertRequest request;
     request.flags = InsertReplaceContent | InsertNoLineBreaks;
-    request.text.assign(fragment);
+    request.text.assign(OrEmpty(fragment));
     int32_t sibling = 0;
     const uint32_t replaced = InsertIntoParent(document, main, sibling, request);
     if (first != 0) {

@@ -22,7 +22,8 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
 bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags);
 
 // Adds the elements of a fragment after (before) the main element; main becomes the first of them.
-// True when the fragment held exactly one element and no error; it is inserted in every case.
+// True when the fragment held exactly one element and no error; it is inserted in every case. A null
+// fragment is the empty text.
 bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flags);
 
 // Replaces the main element's content with a fragment; true when it parsed without error, false
