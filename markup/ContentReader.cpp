@@ -1,16 +1,13 @@
 // Reads go through the records' offsets into the text and the scanner; nothing is cached.
 #include "markup/ContentReader.h"
 
+#include "markup/CharClass.h"
 #include "markup/Escaping.h"
 #include "markup/TokenScanner.h"
 
 namespace zeb {
 
 namespace {
-
-bool IsSpace(ZChar unit) {
-    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
-}
 
 uint32_t ContentStart(const MarkupDocument& document, int32_t element) {
     return document.Record(element).start + document.StartTagLength(element);
@@ -96,7 +93,7 @@ uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
     const uint32_t end = record.start + record.length;
     const ZChar* text = document.text.c_str();
     uint32_t after = end;
-    while (IsSpace(text[after]))
+    while (IsMarkupWhitespace(text[after]))
         ++after;
     return text[after] == '<' || after == document.text.size() ? after : end;
 }

@@ -2,15 +2,12 @@
 // over the records behind it.
 #include "markup/TextSplice.h"
 
+#include "markup/CharClass.h"
 #include "markup/ContentReader.h"
 
 namespace zeb {
 
 namespace {
-
-bool IsSpace(ZChar unit) {
-    return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
-}
 
 // The record after `current` in document order when its children are not entered, or `boundary` when
 // the climb reaches it first.
@@ -106,7 +103,7 @@ uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sib
     // In front of the next tag: past the white space that leads to it.
     if (!noLineBreaks && !replaceContent && !closedEmpty) {
         uint32_t after = position;
-        while (IsSpace(text[after]))
+        while (IsMarkupWhitespace(text[after]))
             ++after;
         if (after > position && (text[after] == '<' || after == text.size())) position = after;
     }
