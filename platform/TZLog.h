@@ -4,7 +4,9 @@
 
 #include "platform/ComTypes.h"
 
-#ifdef _WIN32
+#if defined(_WIN32) && defined(ZEB_BUILDING_TZLOG)
+#define TZLOG_API  // tzlog.def lists the exports with their ordinals
+#elif defined(_WIN32)
 #define TZLOG_API __declspec(dllimport)
 #else
 #define TZLOG_API __attribute__((visibility("default")))

@@ -1,6 +1,10 @@
 // The wide formatter: the small printf subset the system's messages use, on UTF-16 text.
 #include "platform/WideFormat.h"
 
+#ifdef _WIN32
+#include <stdio.h>
+#endif
+
 namespace zeb {
 
 namespace {
@@ -21,6 +25,31 @@ size_t DecimalText(ZChar* text, int64_t value) {
         text[length++] = digits[--count];
     return length;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+
+// The C runtime's wide printf. Called by its msvcrt names: in C++ mingw-w64 maps the standard
+// vswprintf to its own C99 version, where %s is a narrow string. In msvcrt's wide printf %s is a
+// wide string and a null one prints "(null)", so %d, %lld, %s and %% read as the portable version.
+ZString FormatWideV(const ZChar* format, va_list args) {
+    ZString out;
+    if (format == nullptr) return out;
+    va_list counting;
+    va_copy(counting, args);
+    const int length = _vscwprintf(format, counting);
+    va_end(counting);
+    if (length <= 0) return out;
+    out.resize(static_cast<size_t>(length));
+    const int written = _vsnwprintf(out.data(), out.size(), format, args);
+    out.resize(written < 0 ? 0 : static_cast<size_t>(written));
+    return out;
+}
+
+#else
+
+namespace {
 
 void AppendDecimal(ZString& out, int64_t value) {
     ZChar text[21];
@@ -57,6 +86,8 @@ ZString FormatWideV(const ZChar* format, va_list args) {
     }
     return out;
 }
+
+#endif
 
 ZString FormatWide(const ZChar* format, ...) {
     va_list args;

@@ -1,5 +1,6 @@
 // printf-style formatting of wide (UTF-16) formats: %d (32-bit int), %lld (64-bit int), %s (a UTF-16
-// string) and %%. Host text only ever travels as an argument, never as the format.
+// string) and %%. Host text only ever travels as an argument, never as the format. On Windows the C
+// runtime's wide printf formats; elsewhere the library's own code does.
 #pragma once
 
 #include <cstdarg>

@@ -4,21 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          libicu-dev libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-        exit 1
-    fi
-    echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source tools/ensure-packages.sh
+ensure_packages cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
+    libicu-dev libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3
 
 build=${ZEB_BUILD_DIR:-build}
 jobs=$(nproc)

@@ -2,7 +2,6 @@
 // table by number, and the library's exports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,7 +12,7 @@
 namespace {
 
 struct CapturedLog {
-    std::vector<std::u16string> messages;
+    std::vector<ZString> messages;
     static void Sink(const ZChar* message, void* context) {
         static_cast<CapturedLog*>(context)->messages.emplace_back(message);
     }
@@ -23,7 +22,8 @@ class ComponentObject : public testing::Test {
   protected:
     void SetUp() override {
         create_ = host::Factory();
-        ASSERT_NE(create_, nullptr) << "cannot load " << host::LibraryPath() << ": " << dlerror();
+        ASSERT_NE(create_, nullptr) << "cannot load " << host::LibraryPath() << ": "
+                                    << host::loader::LastError();
     }
     IZEBXml* Create() {
         IZEBXml* object = nullptr;
@@ -140,21 +140,12 @@ TEST_F(ComponentObject, ObjectsShareNothing) {
     second->Release();
 }
 
-// The dynamic symbol table names exactly one symbol of ours.
+// The export table names exactly one symbol of ours.
 TEST(LibraryExports, OnlyTheFactory) {
-    const std::string command = "nm -D --defined-only '" + host::LibraryPath() + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(host::LibraryHandle(), nullptr);
     std::set<std::string> exported;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        size_t space = text.rfind(' ');
-        if (space != std::string::npos) exported.insert(text.substr(space + 1));
-    }
-    ASSERT_EQ(pclose(pipe), 0) << "nm failed on " << host::LibraryPath();
+    ASSERT_TRUE(host::loader::ExportedNames(host::LibraryPath(), exported))
+        << "cannot read the exports of " << host::LibraryPath();
     EXPECT_EQ(exported, std::set<std::string>{"CreateZEBXml"});
 }
 

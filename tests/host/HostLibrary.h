@@ -1,13 +1,12 @@
-// Loads the built library as a host does: dlopen by path, the factory by name. The directory comes
-// from ZEBXML_LIBRARY_DIR when set, else from the build.
+// Loads the built library as a host does: by path, the factory by name (LibraryLoader.h does it the
+// operating system's way). The directory comes from ZEBXML_LIBRARY_DIR when set, else from the build.
 #pragma once
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "component/IZEBXml.h"
+#include "tests/host/LibraryLoader.h"
 
 namespace host {
 
@@ -17,18 +16,18 @@ inline std::string LibraryDir() {
 }
 
 inline std::string LibraryPath() {
-    return LibraryDir() + "/libzebxml.so";
+    return LibraryDir() + "/" + loader::FileName("zebxml");
 }
 
 // The library stays loaded for the whole test run.
 inline void* LibraryHandle() {
-    static void* handle = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    static void* handle = loader::Open(LibraryPath());
     return handle;
 }
 
 inline CreateZEBXmlFunction Factory() {
     void* handle = LibraryHandle();
-    return handle != nullptr ? reinterpret_cast<CreateZEBXmlFunction>(dlsym(handle, "CreateZEBXml"))
+    return handle != nullptr ? reinterpret_cast<CreateZEBXmlFunction>(loader::Symbol(handle, "CreateZEBXml"))
                              : nullptr;
 }
 
@@ -37,8 +36,9 @@ typedef void (*LogSink)(const ZChar* message, void* context);
 typedef void (*SetLogSinkFunction)(LogSink sink, void* context);
 inline SetLogSinkFunction LogCapture() {
     LibraryHandle();
-    void* handle = dlopen((LibraryDir() + "/libtzlog.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    return handle != nullptr ? reinterpret_cast<SetLogSinkFunction>(dlsym(handle, "TZ_SetLogSink")) : nullptr;
+    void* handle = loader::Loaded(LibraryDir() + "/" + loader::FileName("tzlog"));
+    return handle != nullptr ? reinterpret_cast<SetLogSinkFunction>(loader::Symbol(handle, "TZ_SetLogSink"))
+                             : nullptr;
 }
 
 }  // namespace host

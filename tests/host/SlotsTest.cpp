@@ -124,8 +124,11 @@ struct Slot9Counter {
 TEST(SlotTable, InnerCallsGoThroughSlotNine) {
     Object xml;
     void** realTable = *reinterpret_cast<void***>(xml.xml);
-    void* table[44];
-    std::memcpy(table, realTable, sizeof table);
+    // The copy starts two entries before slot 0 (offset to top and type information in the GCC
+    // layout), so that the object keeps its dynamic type for the runtime's checks.
+    void* copy[2 + 44];
+    std::memcpy(copy, realTable - 2, sizeof copy);
+    void** table = copy + 2;
     Slot9Counter::original = reinterpret_cast<Slot9Counter::LocateNextSlot>(table[9]);
     table[9] = reinterpret_cast<void*>(&Slot9Counter::Counting);
     *reinterpret_cast<void***>(xml.xml) = table;
