@@ -3,7 +3,6 @@
 #include "markup/TextSplice.h"
 
 #include "markup/CharClass.h"
-#include "markup/ContentReader.h"
 
 namespace zeb {
 
@@ -19,6 +18,17 @@ int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t bou
         ancestor = document.Record(ancestor).parent;
     }
     return ancestor != boundary ? document.Record(ancestor).nextSibling : boundary;
+}
+
+// The tag name as the parser reads it, up to white space, '/' or '>': the end tag written for it must
+// close it on a re-parse (a name like a;b would not be closed by the shorter token "a").
+ZString TagName(const MarkupDocument& document, int32_t element) {
+    const ZChar* text = document.text.c_str();
+    const uint32_t start = document.Record(element).start + 1;
+    uint32_t end = start;
+    while (text[end] != 0 && text[end] != '/' && text[end] != '>' && !IsMarkupWhitespace(text[end]))
+        ++end;
+    return ZString(text + start, end - start);
 }
 
 }  // namespace
@@ -125,7 +135,7 @@ uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sib
     uint32_t replaced = 0;
     if (closedEmpty) {
         ElementRecord& record = document.Record(parent);
-        const ZString name = GetElementName(document, parent);
+        const ZString name = TagName(document, parent);
         ZString built(noLineBreaks ? ZEB_T(">") : ZEB_T(">\r\n"));
         built.append(request.text).append(ZEB_T("</")).append(name);
         request.text.swap(built);

@@ -558,3 +558,22 @@ TEST(NullFragment, IsTheEmptyText) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// A name the token scanner stops early in ("a;b" reads as "a") must still get its whole name in the
+// end tag that opening the element writes, or a re-parse would not close it.
+TEST(OpenedElement, EndTagCarriesTheWholeTagName) {
+    const char* const texts[] = {"<r><a;b/></r>", "<r><a\"b/></r>", "<r><a!b x='1'/></r>", "<r><a?b></r>"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        MarkupDocument document;
+        SetDocumentText(document, test::Z(text).c_str());
+        ASSERT_TRUE(SetElementText(document, 2, ZEB_T("x")));
+        EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+    }
+}
+
+}  // namespace
+}  // namespace zeb
