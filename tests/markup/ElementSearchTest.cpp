@@ -215,6 +215,10 @@ const WalkCase kWalks[] = {
      {{'C', nullptr, false, 1, 2, 0}, {'E', "b", true, 1, 3, 0}}},
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class FindWalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(FindWalkTest, CursorAfterEachStep) {

@@ -120,6 +120,10 @@ const ParseCase kCases[] = {
      {{0, 0, 23, 0, 0, I, 0, 1, 0, 0}}},
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Parse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, RecordsLogAndVerdict) {

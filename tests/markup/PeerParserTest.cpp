@@ -403,6 +403,10 @@ const InlineCase kInline[] = {
     {"DeepNesting", DeepNesting()},
 };
 
+void PrintTo(const InlineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PeerInline : public testing::TestWithParam<InlineCase> {};
 
 TEST_P(PeerInline, SameElementsAttributesAndTexts) {
@@ -454,6 +458,10 @@ std::string DeclaredEncoding(const std::string& bytes) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return name;
+}
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.path;
 }
 
 class PeerFile : public testing::TestWithParam<FileCase> {};
