@@ -66,6 +66,11 @@ class ElementTable {
     void SetStartTagLength(int32_t index, uint32_t length);
     void SetEndTagLength(int32_t index, uint32_t length);
     void SetTagLengths(int32_t index, uint32_t startTag, uint32_t endTag) {
+        if (ZEB_LIKELY(startTag < kStartTagMask && endTag < kEndTagMask)) {
+            // Both fit: the packed word alone, as the two calls below would leave it.
+            At(index).tagLengths = startTag | (endTag << kEndTagShift);
+            return;
+        }
         SetStartTagLength(index, startTag);
         SetEndTagLength(index, endTag);
     }

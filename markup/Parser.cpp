@@ -2,6 +2,7 @@
 // end tags do not match. The stack lives on the heap, so nesting depth is bounded only by memory.
 #include "markup/Parser.h"
 
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -21,7 +22,7 @@ class ElementsParse {
   public:
     ElementsParse(MarkupDocument& document, int32_t parent, TokenScanner& scanner)
         : document_(document), table_(*document.elements), parent_(parent), scanner_(scanner) {
-        open_.reserve(8);
+        open_.resize(8);
     }
 
     int32_t Run();
@@ -34,13 +35,23 @@ class ElementsParse {
     void AppendChild(int32_t parent, int32_t child);
     bool EndMatches(const OpenName& open, const ZChar* name, int32_t length) const;
     void MarkIllFormed() { table_.At(parent_).flags |= IllFormedFlag; }
+    // The table's SetEndTagLength, inline when the length fits the packed field.
+    void SetEndTagLength(ElementRecord& record, int32_t index, uint32_t length) {
+        if (length < ElementTable::kEndTagMask) {
+            record.tagLengths =
+                (record.tagLengths & ElementTable::kStartTagMask) | (length << ElementTable::kEndTagShift);
+        } else {
+            table_.SetEndTagLength(index, length);
+        }
+    }
 
     MarkupDocument& document_;
     ElementTable& table_;
     const int32_t parent_;
     TokenScanner& scanner_;
-    std::vector<OpenName> open_;  // open start tags, innermost last
-    int32_t innermost_ = 0;       // the innermost open element; the parse parent when none is open
+    std::vector<OpenName> open_;  // open start tags, innermost last: the first `depth_` entries
+    size_t depth_ = 0;
+    int32_t innermost_ = 0;  // the innermost open element; the parse parent when none is open
     int32_t first_ = 0;
     MarkupNode node_;
 };
@@ -49,7 +60,8 @@ int32_t ElementsParse::Run() {
     innermost_ = parent_;
     scanner_.position = 0;
     for (;;) {
-        switch (NextNode(scanner_, node_)) {
+        // Text, white space, CDATA, processing instructions and comments get no record.
+        switch (NextMarkup(scanner_, node_)) {
             case NodeStartTag:
                 StartTag();
                 break;
@@ -71,13 +83,15 @@ int32_t ElementsParse::Run() {
                 CloseUnended(0, scanner_.position);
                 return first_;
             default:
-                break;  // text, white space, CDATA, processing instructions and comments get no record
+                break;
         }
     }
 }
 
 void ElementsParse::StartTag() {
-    const int32_t record = TakeRecord(document_);
+    // TakeRecord's work, with the call only when the table must grow.
+    const int32_t record =
+        document_.nextRecord != table_.Count() ? document_.nextRecord++ : TakeRecord(document_);
     if (first_ == 0) first_ = record;
     AppendChild(innermost_, record);
     ElementRecord& element = table_.At(record);
@@ -86,7 +100,8 @@ void ElementsParse::StartTag() {
     element.length = static_cast<uint32_t>(node_.length);
     table_.SetTagLengths(record, static_cast<uint32_t>(node_.length), 0);
     if ((node_.nodeFlags & EmptyElementTag) == 0) {
-        open_.push_back({scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1});
+        if (depth_ == open_.size()) open_.resize(2 * depth_);
+        open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1};
         innermost_ = record;
     }
 }
@@ -95,14 +110,14 @@ void ElementsParse::EndTag() {
     const ZChar* name = scanner_.text + scanner_.tokenStart;
     const int32_t length = scanner_.tokenEnd - scanner_.tokenStart + 1;
     int32_t candidate = innermost_;
-    for (size_t k = open_.size(); k > 0; --k) {
+    for (size_t k = depth_; k > 0; --k) {
         if (EndMatches(open_[k - 1], name, length)) {
             ElementRecord& match = table_.At(candidate);
             match.length = static_cast<uint32_t>(node_.start + node_.length) - match.start;
-            table_.SetEndTagLength(candidate, static_cast<uint32_t>(node_.length));
-            CloseUnended(k, scanner_.tokenStart - 1);
+            SetEndTagLength(match, candidate, static_cast<uint32_t>(node_.length));
+            if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
             innermost_ = table_.At(candidate).parent;
-            open_.resize(k - 1);
+            depth_ = k - 1;
             return;
         }
         candidate = table_.At(candidate).parent;
@@ -117,6 +132,21 @@ void ElementsParse::EndTag() {
 bool ElementsParse::EndMatches(const OpenName& open, const ZChar* name, int32_t length) const {
     if (length > open.length) return false;
     const ZChar* openName = scanner_.text + open.start;
+    if (length == open.length && (scanner_.scanFlags & IgnoreCase) == 0) {
+        // CompareNames without case folding is plain equality; four units at a time.
+        int32_t i = 0;
+        for (; i + 4 <= length; i += 4) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, name + i, sizeof x);
+            std::memcpy(&y, openName + i, sizeof y);
+            if (x != y) return false;
+        }
+        for (; i < length; ++i) {
+            if (name[i] != openName[i]) return false;
+        }
+        return true;
+    }
     if (CompareNames(name, openName, length, (scanner_.scanFlags & IgnoreCase) != 0) != 0) return false;
     return length == open.length || EndsName(openName[length]);
 }
@@ -138,9 +168,9 @@ void ElementsParse::CopyNodeResults() {
 // Closes the open start tags above `bound` as unended: each becomes an empty element, and its former
 // children move out to follow it as siblings under its parent.
 void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
-    if (open_.size() <= bound) return;
+    if (depth_ <= bound) return;
     MarkIllFormed();
-    while (open_.size() > bound) {
+    while (depth_ > bound) {
         const int32_t unended = innermost_;
         ElementRecord& element = table_.At(unended);
         const uint32_t startTag = table_.StartTagLength(unended);
@@ -162,12 +192,12 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
             element.nextSibling = moved;
             table_.At(table_.At(outer).firstChild).previousSibling = lastMoved;
         }
-        const OpenName& open = open_.back();
+        const OpenName& open = open_[depth_ - 1];
         const ZString tagName(scanner_.text + open.start, open.length);
         AppendResult(document_.resultLog, ZEB_T("unended_start_tag"), tagName.c_str(), 0,
                      static_cast<int32_t>(element.start), expectedAt);
         innermost_ = outer;
-        open_.pop_back();
+        --depth_;
     }
 }
 

@@ -26,11 +26,9 @@ namespace zeb {
 namespace {
 
 #ifdef ZEB_SCAN_SSE2
-// Byte mask of the units of the 16 bytes at `at` that equal a, b, c or NUL (two bits per unit).
-template <bool Aligned>
+// Byte mask of the units of the aligned block at `at` that equal a, b, c or NUL (two bits per unit).
 ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m128i c) {
-    const __m128i v = Aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(at))
-                              : _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
                      _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
@@ -40,43 +38,103 @@ ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m
 
 // Inlined into every caller so that the searched units are constants there; not under the address
 // sanitizer, which refuses to inline an unchecked function into a checked one.
-#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEB_SCAN_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(ZEB_SCAN_UNDER_ASAN)
 #define ZEB_SCAN_INLINE inline __attribute__((always_inline))
 #else
 #define ZEB_SCAN_INLINE inline
 #endif
 
-// Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
-// after `from`.
-ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
 #ifdef ZEB_SCAN_SSE2
-    const char* base = reinterpret_cast<const char*>(text);
+// Offset of the first unit at or after `from` whose lane `match` sets; some unit at or after `from`
+// must match (a NUL always does for the callers).
+template <typename Match>
+ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, Match match) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
-    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
     const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     unsigned mask;
     if ((address & 4095) <= 4096 - 16) {
         // Most searches end within a few units: the 16 bytes at `from` first, when they lie in its page.
-        mask = MatchBlock<false>(reinterpret_cast<const char*>(address), va, vb, vc);
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)))));
         if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+        // The next aligned block follows; it may overlap the 16 bytes just read.
         block += 16;
-        mask = MatchBlock<true>(block, va, vb, vc);
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
     } else {
         // Bytes of the first block that lie before `from` are masked off.
-        mask = MatchBlock<true>(block, va, vb, vc) & (0xFFFFu << (address & 15));
+        mask = static_cast<unsigned>(
+                   _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block))))) &
+               (0xFFFFu << (address & 15));
     }
     while (mask == 0) {
         block += 16;
-        mask = MatchBlock<true>(block, va, vb, vc);
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
     }
-    return static_cast<int32_t>((block + std::countr_zero(mask) - base) / 2);
+    return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
+}
+#endif
+
+// Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
+// after `from`. The first ScalarUnits units are tested one by one: there the next position does not
+// wait for a vector compare, which makes short searches faster.
+template <int32_t ScalarUnits = 0>
+ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_SCAN_SSE2
+    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c || unit == 0) return from;
+    }
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    return FindFirst(text, from, [=](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    });
 #else
     for (;; ++from) {
         const ZChar unit = text[from];
         if (unit == a || unit == b || unit == c || unit == 0) return from;
     }
+#endif
+}
+
+// Offset of the first unit at or after `from` in class `Stop`, which must hold NUL, the whitespace
+// and a, b, c, and no other unit above space. ScalarUnits as for FindUnit.
+template <uint16_t Stop, int32_t ScalarUnits>
+ZEB_SCAN_INLINE int32_t FindStop(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_SCAN_SSE2
+    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
+        if (InCharClass(text[from], Stop)) return from;
+    }
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i space = _mm_set1_epi16(0x20);
+    for (;;) {
+        // Candidates: every unit up to space, and a, b, c; the class then tells the stops.
+        from = FindFirst(text, from, [=](__m128i v) {
+            const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), _mm_setzero_si128());
+            return _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, va)),
+                                _mm_or_si128(_mm_cmpeq_epi16(v, vb), _mm_cmpeq_epi16(v, vc)));
+        });
+        if (InCharClass(text[from], Stop)) return from;
+        ++from;
+    }
+#else
+    (void)a;
+    (void)b;
+    (void)c;
+    while (!InCharClass(text[from], Stop))
+        ++from;
+    return from;
 #endif
 }
 
@@ -87,10 +145,10 @@ ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text);
     const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     const __m128i zero = _mm_setzero_si128();
-    unsigned mask = MatchBlock<true>(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
     while (mask == 0) {
         block += 16;
-        mask = MatchBlock<true>(block, zero, zero, zero);
+        mask = MatchBlock(block, zero, zero, zero);
     }
     return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
 #else
@@ -144,9 +202,8 @@ void NoteSyntaxError(NodeContext& cx, const ZChar* record) {
 
 // Name tracking: the tag name begins at nameBegin and ends before a tag-name delimiter; `from` is where
 // the search for that delimiter starts. At NUL the token is left as it was.
-int32_t TrackName(TokenScanner& scanner, const ZChar* text, int32_t nameBegin, int32_t from) {
-    while (!InCharClass(text[from], CharTagNameDelimiter | CharNul))
-        ++from;
+ZEB_SCAN_INLINE int32_t TrackName(TokenScanner& scanner, const ZChar* text, int32_t nameBegin, int32_t from) {
+    from = FindStop<CharTagNameDelimiter | CharNul, 0>(text, from, ZEB_T('/'), ZEB_T('>'), ZEB_T('>'));
     if (text[from] != 0) {
         scanner.tokenStart = nameBegin;
         scanner.tokenEnd = from - 1;
@@ -167,8 +224,10 @@ template <bool Malformed>
 TagStop ScanAttributes(const ZChar* text, int32_t i) {
     constexpr ZChar third = Malformed ? ZEB_T('<') : ZEB_T('>');
     constexpr uint16_t unquotedStop = Malformed ? CharErrorUnquotedScanStop : CharUnquotedScanStop;
+    constexpr int32_t valueScalarUnits = Malformed ? 0 : 8;  // quoted values are mostly short
     for (;;) {
-        // Between attributes, or in a name.
+        // Between attributes, or in a name. A tag usually ends right after a quoted value.
+        if (text[i] == ZEB_T('>')) return {i, false};
         i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
         if (text[i] != ZEB_T('=')) return {i, false};
         if (text[i - 1] == ZEB_T('=')) {
@@ -178,16 +237,18 @@ TagStop ScanAttributes(const ZChar* text, int32_t i) {
         // A value is expected.
         ++i;
         for (;;) {
+            // A quote first: the usual case, and no class lookup before the value search.
             const ZChar unit = text[i];
-            if (IsMarkupWhitespace(unit)) {
-                ++i;
-                continue;
-            }
             if (unit == ZEB_T('"') || unit == ZEB_T('\'')) {
-                const int32_t close = FindUnit(text, i + 1, unit, unit, Malformed ? ZEB_T('<') : unit);
+                const int32_t close =
+                    FindUnit<valueScalarUnits>(text, i + 1, unit, unit, Malformed ? ZEB_T('<') : unit);
                 if (text[close] != unit) return {close, false};
                 i = close + 1;
                 break;
+            }
+            if (IsMarkupWhitespace(unit)) {
+                ++i;
+                continue;
             }
             if (unit == 0 || unit == ZEB_T('>') || (Malformed && unit == ZEB_T('<'))) return {i, false};
             if (unit == ZEB_T('=') && text[i - 1] != ZEB_T('=')) {
@@ -214,12 +275,10 @@ TagStop ScanAttributes(const ZChar* text, int32_t i) {
     }
 }
 
-Construct ScanStartTag(NodeContext& cx, int32_t lt) {
+ZEB_SCAN_INLINE Construct ScanStartTag(NodeContext& cx, int32_t lt) {
     const ZChar* text = cx.text;
     const int32_t nameBegin = lt + 1;
-    int32_t i = nameBegin + 1;
-    while (!InCharClass(text[i], CharNameScanStop))
-        ++i;
+    int32_t i = FindStop<CharNameScanStop, 8>(text, nameBegin + 1, ZEB_T('/'), ZEB_T('>'), ZEB_T('='));
     if (text[i] == ZEB_T('=')) {
         // The attribute syntax starts inside the name, which still ends at a tag-name delimiter only.
         TrackName(cx.scanner, text, nameBegin, i);
@@ -249,7 +308,7 @@ Construct ScanMalformed(NodeContext& cx, int32_t i) {
     return Open(stop.at, NodeError, ZEB_T("tag"));
 }
 
-Construct ScanEndTag(NodeContext& cx, int32_t lt) {
+ZEB_SCAN_INLINE Construct ScanEndTag(NodeContext& cx, int32_t lt) {
     const ZChar* text = cx.text;
     int32_t i = TrackName(cx.scanner, text, lt + 2, lt + 2);
     if (text[i] != ZEB_T('>')) i = FindUnit(text, i, ZEB_T('>'), ZEB_T('>'), ZEB_T('>'));
@@ -456,9 +515,10 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
 
         // After '=' a '/' or '?' starts an unquoted value; '>' always ends the tag. A "/>" after white
         // space closes an empty-element tag, as the tokenizer reads it, so the value is empty.
-        const bool closesEmptyTag = expectValue && unit == ZEB_T('/') && text[p + 1] == ZEB_T('>') &&
-                                    IsMarkupWhitespace(text[p - 1]);
-        if (unit == ZEB_T('>') || closesEmptyTag || (!expectValue && (unit == ZEB_T('/') || unit == ZEB_T('?')))) {
+        const bool closesEmptyTag =
+            expectValue && unit == ZEB_T('/') && text[p + 1] == ZEB_T('>') && IsMarkupWhitespace(text[p - 1]);
+        if (unit == ZEB_T('>') || closesEmptyTag ||
+            (!expectValue && (unit == ZEB_T('/') || unit == ZEB_T('?')))) {
             stopAt = p;
             scanner.position = scanBegin;
             break;
@@ -507,9 +567,10 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
     return returnName();
 }
 
-int32_t NextNode(TokenScanner& scanner, MarkupNode& node) {
+namespace {
+
+ZEB_SCAN_INLINE int32_t ReadNode(TokenScanner& scanner, MarkupNode& node, const int32_t start) {
     const ZChar* text = scanner.text;
-    const int32_t start = scanner.position;
     node.start = start;
     node.nodeFlags &= ~EmptyElementTag;
     int32_t kind;
@@ -517,7 +578,11 @@ int32_t NextNode(TokenScanner& scanner, MarkupNode& node) {
     ZChar unit = text[start];
     if (unit == ZEB_T('<')) {
         NodeContext cx{scanner, node, text, start};
-        const Construct markup = ScanMarkup(cx, start, false);
+        // Start and end tags inline; ScanMarkup tells them apart by the same tests.
+        const ZChar next = text[start + 1];
+        const Construct markup = InCharClass(next, CharTagNameStart) ? ScanStartTag(cx, start)
+                                 : next == ZEB_T('/')                ? ScanEndTag(cx, start)
+                                                                     : ScanMarkup(cx, start, false);
         kind = markup.kind;
         end = markup.end;
         if (markup.openType != nullptr) {
@@ -553,6 +618,21 @@ int32_t NextNode(TokenScanner& scanner, MarkupNode& node) {
     node.length = end - start;
     scanner.position = end;
     return kind;
+}
+
+}  // namespace
+
+int32_t NextNode(TokenScanner& scanner, MarkupNode& node) {
+    return ReadNode(scanner, node, scanner.position);
+}
+
+int32_t NextMarkup(TokenScanner& scanner, MarkupNode& node) {
+    int32_t start = scanner.position;
+    const ZChar unit = scanner.text[start];
+    // Text ends before '<' or at NUL, or after a '>' where more text follows, so it never holds a '<'.
+    if (unit != ZEB_T('<') && unit != 0)
+        start = FindUnit<8>(scanner.text, start, ZEB_T('<'), ZEB_T('<'), ZEB_T('<'));
+    return ReadNode(scanner, node, start);
 }
 
 }  // namespace zeb

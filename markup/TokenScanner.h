@@ -81,4 +81,8 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
 // end tag the scanner's token is the tag name.
 int32_t NextNode(TokenScanner& scanner, MarkupNode& node);
 
+// NextNode after passing over the text and white space nodes at the position, which it does not
+// report: the node read is markup, or NodeEnd.
+int32_t NextMarkup(TokenScanner& scanner, MarkupNode& node);
+
 }  // namespace zeb
