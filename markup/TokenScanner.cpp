@@ -509,6 +509,12 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
         while (!InCharClass(text[end], stop))
             ++end;
         if (end == p) ++end;
+        // The tokenizer closes an empty-element tag at "/>" when a quote stands before the '/', also
+        // inside an unquoted value (k=x"/>): the '/' is the tag's, not the value's.
+        if (expectValue && end - p >= 3 && text[end] == ZEB_T('>') && text[end - 1] == ZEB_T('/') &&
+            (text[end - 2] == ZEB_T('"') || text[end - 2] == ZEB_T('\''))) {
+            --end;
+        }
         scanner.tokenStart = p;
         scanner.tokenEnd = end - 1;
         scanner.position = end;

@@ -577,3 +577,27 @@ TEST(OpenedElement, EndTagCarriesTheWholeTagName) {
 
 }  // namespace
 }  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// The tokenizer reads <a k=x"/> as an empty-element tag (a quote before the '/'); the attribute scan
+// took x"/ as the value, so an attribute added behind it left the tag unended.
+TEST(SetAttributeTest, QuoteBeforeSlashKeepsTheEmptyElementTag) {
+    const char* const texts[] = {"<r><a k=x\"/></r>", "<r><a k=x'/></r>"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        MarkupDocument document;
+        SetDocumentText(document, test::Z(text).c_str());
+        document.cursor = Cursor{1, 2, 0, 1, 0, 0};
+        EXPECT_EQ(GetAttribute(document, 2, ZEB_T("k")).size(), 2u);
+        ASSERT_TRUE(SetAttribute(document, 2, ZEB_T("z"), ZEB_T("1")));
+        EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+        ASSERT_TRUE(SetAttribute(document, 2, ZEB_T("k"), ZEB_T("v")));
+        EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+        EXPECT_EQ(GetAttribute(document, 2, ZEB_T("k")), ZEB_T("v"));
+    }
+}
+
+}  // namespace
+}  // namespace zeb
