@@ -1,3 +1,4 @@
+// Finding, generating and loading the benchmark documents, and their UTF-16 form.
 #include "Corpus.h"
 
 #include <algorithm>

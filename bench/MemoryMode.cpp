@@ -1,3 +1,4 @@
+// The allocator mode of a benchmark run: freed memory kept mapped, or returned at once.
 #include "MemoryMode.h"
 
 #include <climits>

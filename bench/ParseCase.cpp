@@ -1,3 +1,4 @@
+// The registry of parsers and the one benchmark case each gets per document.
 #include "ParseCase.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Console output followed by a table of throughput and ratios to pugixml.
 #include "SummaryReporter.h"
 
 #include <algorithm>

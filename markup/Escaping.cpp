@@ -1,3 +1,4 @@
+// Escaping for content and attribute values, and decoding of character and entity references.
 #include "markup/Escaping.h"
 
 #include "markup/EntityTable.h"

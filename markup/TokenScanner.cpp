@@ -1,3 +1,4 @@
+// The scanner: vectorised searches over UTF-16, tokens, the attribute search and the node tokenizer.
 #include "markup/TokenScanner.h"
 
 #include <bit>

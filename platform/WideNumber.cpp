@@ -1,3 +1,4 @@
+// Numbers read from UTF-16 text the way the C runtime's wcstol reads them.
 #include "platform/WideNumber.h"
 
 #include <cerrno>

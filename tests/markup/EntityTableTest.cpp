@@ -1,3 +1,4 @@
+// The entity table: the bucket facts, every entry found where it belongs, and each case pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Escaping and reference decoding: both modes, every reference form, and the span bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Result records: attribute naming by flags, the size limit and updates, the engine's writer held
+// against the direct one.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The scanner: classes, names, tokens, attributes and nodes, the fast paths against a reference walk
+// of the state machine, and no read past the NUL.
 #include <gtest/gtest.h>
 
 #include <random>

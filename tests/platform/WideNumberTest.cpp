@@ -1,3 +1,4 @@
+// wcstol-style number reading from UTF-16, checked against the C runtime.
 #include <gtest/gtest.h>
 
 #include <cerrno>
