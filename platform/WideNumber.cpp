@@ -5,6 +5,7 @@
 #include <climits>
 
 #ifdef _WIN32
+#include <cstdlib>
 #include <cwchar>
 #endif
 
@@ -14,6 +15,10 @@ namespace zeb {
 
 long ParseWideLong(const ZChar* text, int base) {
     return std::wcstol(text, nullptr, base);
+}
+
+int32_t WideToLong(const ZChar* text) {
+    return _wtol(text);
 }
 
 #else
@@ -67,6 +72,15 @@ long ParseWideLong(const ZChar* text, int base) {
     }
     // Negate in unsigned arithmetic so that LONG_MIN's magnitude does not overflow.
     return negative ? static_cast<long>(0UL - value) : static_cast<long>(value);
+}
+
+int32_t WideToLong(const ZChar* text) {
+    const long value = ParseWideLong(text, 10);
+    if (value > INT32_MAX || value < INT32_MIN) {
+        errno = ERANGE;
+        return value > 0 ? INT32_MAX : INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
 }
 
 #endif

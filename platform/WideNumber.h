@@ -11,4 +11,8 @@ namespace zeb {
 // (with errno = ERANGE). `text` must be NUL-terminated.
 long ParseWideLong(const ZChar* text, int base);
 
+// The C runtime's _wtol with Windows' 32-bit long on every platform: wcstol(text, nullptr, 10), values
+// out of range clamped to INT32_MAX/INT32_MIN (with errno = ERANGE). `text` must be NUL-terminated.
+int32_t WideToLong(const ZChar* text);
+
 }  // namespace zeb

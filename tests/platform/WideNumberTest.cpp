@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -80,6 +81,38 @@ TEST(ParseWideLong, ClampsOnOverflow) {
     errno = 0;
     EXPECT_EQ(ParseWideLong(ZEB_T("ffffffffffffffffffff"), 16), LONG_MAX);
     EXPECT_EQ(errno, ERANGE);
+}
+
+struct WideToLongCase {
+    const ZChar* text;
+    int32_t expected;
+    bool outOfRange;
+};
+
+TEST(WideToLong, DecimalClampedToThirtyTwoBits) {
+    const WideToLongCase cases[] = {
+        {ZEB_T("0"), 0, false},
+        {ZEB_T("17"), 17, false},
+        {ZEB_T("  \t+42abc"), 42, false},
+        {ZEB_T("-7"), -7, false},
+        {ZEB_T("0012"), 12, false},
+        {ZEB_T(""), 0, false},
+        {ZEB_T("x1"), 0, false},
+        {ZEB_T("0x10"), 0, false},
+        {ZEB_T("1e3"), 1, false},
+        {ZEB_T("2147483647"), INT32_MAX, false},
+        {ZEB_T("-2147483648"), INT32_MIN, false},
+        {ZEB_T("2147483648"), INT32_MAX, true},
+        {ZEB_T("9999999999"), INT32_MAX, true},
+        {ZEB_T("-2147483649"), INT32_MIN, true},
+        {ZEB_T("-99999999999999999999999"), INT32_MIN, true},
+    };
+    for (const WideToLongCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(ZString(c.text)));
+        errno = 0;
+        EXPECT_EQ(WideToLong(c.text), c.expected);
+        EXPECT_EQ(errno, c.outOfRange ? ERANGE : 0);
+    }
 }
 
 }  // namespace
