@@ -11,12 +11,6 @@ namespace zeb {
 
 namespace {
 
-const ZChar kEmptyText[] = {0};
-
-const ZChar* OrEmpty(const ZChar* text) {
-    return text != nullptr ? text : kEmptyText;
-}
-
 // "%d" into a caller's buffer of 12 units, enough for any 32-bit value.
 struct FormatInt {
     explicit FormatInt(int32_t value) { FormatDecimal(text, sizeof text / sizeof text[0], value); }
@@ -39,12 +33,7 @@ bool ZEB_STDCALL CPimXml::DeleteCurrent() {
     Cursor& cursor = document_->cursor;
     if (cursor.main == 0 || cursor.nodeKind != 1) return false;
     return Shielded(false, [&] {
-        const int32_t previous = RemoveElement(*document_, cursor.main);
-        cursor.main = previous;
-        cursor.child = 0;
-        cursor.nodeOffset = 0;
-        cursor.nodeLength = 0;
-        cursor.nodeKind = previous != 0 ? 1 : 0;
+        cursor.Select(RemoveElement(*document_, cursor.main));
         return true;
     });
 }
@@ -93,8 +82,8 @@ bool ZEB_STDCALL CPimXml::SetFirstNumber(const ZChar* name, int32_t value) {
 bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar* name, const ZChar* value) {
     const bool found = Self()->LocateNext(name);
     return Shielded(false, [&] {
-        if (found) return SetElementText(*document_, document_->cursor.main, OrEmpty(value));
-        return InsertElement(*document_, name, OrEmpty(value), 0);
+        if (found) return SetElementText(*document_, document_->cursor.main, value);
+        return InsertElement(*document_, name, value, 0);
     });
 }
 
@@ -113,8 +102,7 @@ bool ZEB_STDCALL CPimXml::SetContentMarkup(const ZChar* markup) {
 }
 
 bool ZEB_STDCALL CPimXml::SetAttributeText(const ZChar* name, const ZChar* value) {
-    return Shielded(false,
-                    [&] { return SetAttribute(*document_, document_->cursor.main, name, OrEmpty(value)); });
+    return Shielded(false, [&] { return SetAttribute(*document_, document_->cursor.main, name, value); });
 }
 
 bool ZEB_STDCALL CPimXml::SetAttributeNumber(const ZChar* name, int32_t value) {

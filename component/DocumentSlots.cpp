@@ -50,23 +50,18 @@ bool ZEB_STDCALL CPimXml::StepInto() {
     Cursor& cursor = document_->cursor;
     if (cursor.main == 0 || cursor.nodeKind != 1) return false;
     cursor.parent = cursor.main;
-    cursor.main = cursor.child;
-    cursor.child = 0;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
-    cursor.nodeKind = cursor.main != 0 ? 1 : 0;
+    cursor.Select(cursor.child);
     return true;
 }
 
 bool ZEB_STDCALL CPimXml::StepOut() {
     Cursor& cursor = document_->cursor;
     if (cursor.parent == 0) return false;
-    cursor.child = cursor.main;
-    cursor.main = cursor.parent;
-    cursor.parent = document_->Record(cursor.main).parent;
-    cursor.nodeKind = 1;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
+    const int32_t child = cursor.main;
+    const int32_t main = cursor.parent;
+    cursor.parent = document_->Record(main).parent;
+    cursor.Select(main);
+    cursor.child = child;
     return true;
 }
 
@@ -88,10 +83,7 @@ uint32_t ZEB_STDCALL CPimXml::CountNamed(const ZChar* name) {
 
 uint32_t ZEB_STDCALL CPimXml::CountChildren() {
     Cursor& cursor = document_->cursor;
-    cursor.child = 0;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
-    cursor.nodeKind = cursor.main != 0 ? 1 : 0;
+    cursor.Select(cursor.main);
     return Shielded(0u, [&] {
         uint32_t count = 0;
         while (FindChildElement(*document_, nullptr))

@@ -34,14 +34,6 @@ int32_t ParseFragment(MarkupDocument& document, const ZChar* fragment) {
     return scratch;
 }
 
-void SelectMain(Cursor& cursor, int32_t main) {
-    cursor.main = main;
-    cursor.child = 0;
-    cursor.nodeKind = main != 0 ? 1 : 0;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
-}
-
 }  // namespace
 
 bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text) {
@@ -135,7 +127,7 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     document.elements->SetTagLengths(element, startTag, endTag);
     LinkElement(document, parent, sibling, element);
     ShiftFollowing(document, element, SplicedDelta(request, replaced), false);
-    SelectMain(document.cursor, element);
+    document.cursor.Select(element);
     return true;
 }
 
@@ -187,7 +179,7 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
         document.Record(parent).length += static_cast<uint32_t>(delta);
         ShiftFollowing(document, parent, delta, true);
     }
-    SelectMain(document.cursor, first);
+    document.cursor.Select(first);
     return ok;
 }
 
@@ -216,10 +208,7 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     const int32_t delta = SplicedDelta(request, replaced);
     ShiftFollowing(document, main, delta, true);
     document.Record(main).length += static_cast<uint32_t>(delta);
-    document.cursor.child = 0;
-    document.cursor.nodeKind = 1;
-    document.cursor.nodeOffset = 0;
-    document.cursor.nodeLength = 0;
+    document.cursor.Select(main);
     return ok;
 }
 

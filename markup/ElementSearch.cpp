@@ -125,12 +125,8 @@ bool FindElement(MarkupDocument& document, const ZChar* name) {
     Cursor& cursor = document.cursor;
     const int32_t found = MatchNextElement(document, cursor.parent, cursor.main, pattern);
     if (found == 0) return false;
-    cursor.main = found;
-    cursor.child = 0;
-    cursor.nodeKind = 1;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
     cursor.parent = document.Record(found).parent;
+    cursor.Select(found);
     return true;
 }
 
@@ -142,11 +138,8 @@ bool FindChildElement(MarkupDocument& document, const ZChar* name) {
     const int32_t found = MatchNextElement(document, cursor.main, cursor.child, pattern);
     if (found == 0) return false;
     const int32_t owner = document.Record(found).parent;
-    cursor.main = owner;
     cursor.parent = document.Record(owner).parent;
-    cursor.nodeKind = owner != 0 ? 1 : 0;
-    cursor.nodeOffset = 0;
-    cursor.nodeLength = 0;
+    cursor.Select(owner);
     cursor.child = found;
     return true;
 }

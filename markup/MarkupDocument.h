@@ -22,6 +22,8 @@ struct Cursor {
 
     // Main, child and node fields to 0; the parent stays.
     void ResetMain() { *this = Cursor{parent}; }
+    // Makes `element` main (0: none) with no child; the node kind follows, the parent stays.
+    void Select(int32_t element) { *this = Cursor{parent, element, 0, element != 0 ? 1u : 0u}; }
     void ResetAll() { *this = Cursor{}; }
 };
 
