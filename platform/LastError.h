@@ -21,12 +21,16 @@ inline constexpr uint32_t kErrorAccessDenied = ERROR_ACCESS_DENIED;
 inline constexpr uint32_t kErrorInvalidArgument = ERROR_INVALID_PARAMETER;
 inline constexpr uint32_t kErrorReadFault = ERROR_READ_FAULT;
 inline constexpr uint32_t kErrorWriteFault = ERROR_WRITE_FAULT;
+inline constexpr uint32_t kErrorFileTooLarge = ERROR_FILE_TOO_LARGE;
+inline constexpr uint32_t kErrorEndOfFile = ERROR_HANDLE_EOF;
 #else
 inline constexpr uint32_t kErrorFileNotFound = ENOENT;
 inline constexpr uint32_t kErrorAccessDenied = EACCES;
 inline constexpr uint32_t kErrorInvalidArgument = EINVAL;
 inline constexpr uint32_t kErrorReadFault = EIO;
 inline constexpr uint32_t kErrorWriteFault = EIO;
+inline constexpr uint32_t kErrorFileTooLarge = EFBIG;
+inline constexpr uint32_t kErrorEndOfFile = ENODATA;  // the file ended before what it was said to hold
 #endif
 
 // The calling thread's last error code: GetLastError() on Windows, errno elsewhere.

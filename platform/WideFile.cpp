@@ -8,6 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <string>
 #endif
@@ -21,6 +22,9 @@ struct FaultCounters {
     std::atomic<int> shortRead{0};
     std::atomic<int> failWrite{0};
     std::atomic<int> failClose{0};
+    std::atomic<int> failRename{0};
+    std::atomic<int> failSync{0};
+    std::atomic<int> passReads{0};
 };
 FaultCounters gFaults;
 
@@ -146,6 +150,13 @@ FILE* OpenConverted(const ZChar* path, const ZChar* mode, int& error) {
 FILE* OpenStream(const ZChar* path, const ZChar* mode) {
     int error = 0;
     FILE* file = OpenConverted(path, mode, error);
+    // A folder opens for reading here, unlike on Windows; it is no file to read.
+    struct stat status;
+    if (file != nullptr && ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        error = EISDIR;
+    }
     if (file == nullptr) errno = error;
     return file;
 }
@@ -182,7 +193,7 @@ FILE* OpenWideFile(const ZChar* path, const ZChar* mode) {
 
 size_t ReadBytes(FILE* file, void* buffer, size_t size) {
     if (file == nullptr || (buffer == nullptr && size != 0)) return Fail<size_t>(kErrorInvalidArgument, 0);
-    const bool fault = TakeFault(gFaults.shortRead);
+    const bool fault = !TakeFault(gFaults.passReads) && TakeFault(gFaults.shortRead);
     const size_t wanted = fault ? size / 2 : size;
     ClearLastError();
     const size_t count = std::fread(buffer, 1, wanted, file);
@@ -253,6 +264,9 @@ void SetFileFaults(const FileFaults& faults) {
     gFaults.shortRead.store(faults.shortRead, std::memory_order_relaxed);
     gFaults.failWrite.store(faults.failWrite, std::memory_order_relaxed);
     gFaults.failClose.store(faults.failClose, std::memory_order_relaxed);
+    gFaults.failRename.store(faults.failRename, std::memory_order_relaxed);
+    gFaults.failSync.store(faults.failSync, std::memory_order_relaxed);
+    gFaults.passReads.store(faults.passReads, std::memory_order_relaxed);
 }
 
 FileFaults PendingFileFaults() {
@@ -261,7 +275,29 @@ FileFaults PendingFileFaults() {
     faults.shortRead = gFaults.shortRead.load(std::memory_order_relaxed);
     faults.failWrite = gFaults.failWrite.load(std::memory_order_relaxed);
     faults.failClose = gFaults.failClose.load(std::memory_order_relaxed);
+    faults.failRename = gFaults.failRename.load(std::memory_order_relaxed);
+    faults.failSync = gFaults.failSync.load(std::memory_order_relaxed);
+    faults.passReads = gFaults.passReads.load(std::memory_order_relaxed);
     return faults;
 }
+
+bool TakeFileFault(int FileFaults::*counter) {
+    if (counter == &FileFaults::failOpen) return TakeFault(gFaults.failOpen);
+    if (counter == &FileFaults::shortRead) return TakeFault(gFaults.shortRead);
+    if (counter == &FileFaults::failWrite) return TakeFault(gFaults.failWrite);
+    if (counter == &FileFaults::failClose) return TakeFault(gFaults.failClose);
+    if (counter == &FileFaults::failRename) return TakeFault(gFaults.failRename);
+    if (counter == &FileFaults::failSync) return TakeFault(gFaults.failSync);
+    return false;
+}
+
+#ifndef _WIN32
+bool SystemFileName(const ZChar* path, std::string& name) {
+    name.clear();
+    if (path != nullptr && AppendUtf8(name, path)) return true;
+    name.clear();
+    return Fail(kErrorInvalidArgument, false);
+}
+#endif
 
 }  // namespace zeb

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/ComTypes.h"
 
@@ -21,6 +22,7 @@ namespace zeb {
 // order ("rb", "wb", "r+b", "rb+"); a stream is always binary. Returns null on failure. Elsewhere than
 // Windows a path that is not well-formed UTF-16 (an unpaired surrogate) fails with
 // kErrorInvalidArgument: no file is opened or created under a substitute name.
+// A folder is no file: opening one fails on both systems (EISDIR here, access denied on Windows).
 FILE* OpenWideFile(const ZChar* path, const ZChar* mode);
 
 // Reads up to `size` bytes into `buffer`; returns the number read, short at the end of the file or on an
@@ -45,14 +47,31 @@ bool CloseFile(FILE* file);
 // For tests: each counter makes that many of the next calls fail, counting down. A failed open opens
 // and creates nothing, with kErrorAccessDenied. A short read reads half the bytes asked for (rounded
 // down), with kErrorReadFault. A failed write writes nothing, with kErrorWriteFault. A failed close
-// closes the stream and returns false, with kErrorWriteFault. Counters are process-wide.
+// closes the stream and returns false, with kErrorWriteFault. The sync and the rename of a save's
+// temporary file (FileReplacement.h) take failSync and failRename: a failed sync syncs nothing, with
+// kErrorWriteFault; a failed rename renames nothing, with kErrorAccessDenied. passReads lets that many
+// reads through untouched before shortRead applies (a file that shrinks after its first read).
+// Counters are process-wide.
 struct FileFaults {
     int failOpen = 0;
     int shortRead = 0;
     int failWrite = 0;
     int failClose = 0;
+    int failRename = 0;
+    int failSync = 0;
+    int passReads = 0;
 };
 void SetFileFaults(const FileFaults& faults);
 FileFaults PendingFileFaults();  // what is left of the counters
+
+// For the seams built on this one: counts down one pending fault of `counter`, e.g.
+// &FileFaults::failSync; true if there was one.
+bool TakeFileFault(int FileFaults::*counter);
+
+#ifndef _WIN32
+// `path` as the system takes it here: UTF-8. False, with kErrorInvalidArgument, for a name that is not
+// well-formed UTF-16 (an unpaired surrogate).
+bool SystemFileName(const ZChar* path, std::string& name);
+#endif
 
 }  // namespace zeb

@@ -1,0 +1,35 @@
+// Code-page conversion between bytes and UTF-16, with the semantics of the system's conversion calls
+// (MultiByteToWideChar and WideCharToMultiByte with flags 0). On Windows these are the system's calls;
+// elsewhere ICU's converters, opened per call, with our own loops for UTF-8 and for the single-byte
+// pages, whose tables are constant data generated from ICU's at build time.
+//
+// Code pages are the system's numbers (65001 UTF-8, 1252 Windows Latin-1, ...). 0 is the ANSI code page:
+// the system's on Windows, windows-1252 elsewhere. The UTF-16 and UTF-32 pages (1200, 1201, 12000,
+// 12001) are refused on the byte side of both directions, as is every page the backend does not have.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ComTypes.h"
+
+namespace zeb {
+
+// Bytes in `codePage` to UTF-16. With an output capacity of 0 nothing is written (output may be null)
+// and the result is the number of units the conversion produces. Otherwise the units are written to
+// output; when they do not fit in `outputCapacity` the result is 0 and nothing is written past the
+// capacity. Bytes that are not valid in the page become U+FFFD (or what the page's table gives for
+// them) and the conversion goes on. Returns 0 for a source count of 0 or less and for a refused page.
+int32_t MultiByteToWide(int32_t codePage, const uint8_t* source, int32_t sourceCount, ZChar* output,
+                        int32_t outputCapacity);
+
+// UTF-16 to bytes in `codePage`, the same size and capacity rules. A character the page cannot hold is
+// written as the page's default character ('?' for most); when `usedDefault` is not null it is set to 1
+// if that happened and to 0 otherwise. Callers pass null for the pages that refuse the question (UTF-8,
+// UTF-7, the ISO-2022 family, HZ, GB18030, ISCII); for UTF-8 and UTF-7 a non-null one fails the call,
+// as the system's does. An unpaired surrogate is converted as the system does (U+FFFD for UTF-8, the
+// default character elsewhere); the table-based pages give each half of a surrogate pair they cannot
+// hold its own default character.
+int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCount, uint8_t* output,
+                        int32_t outputCapacity, int32_t* usedDefault);
+
+}  // namespace zeb

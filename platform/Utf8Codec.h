@@ -1,0 +1,22 @@
+// UTF-8 to UTF-16 and back with our own loops: 16 ASCII bytes at a time through SSE2, one character at a
+// time otherwise. The results equal ICU's UTF-8 converter on every input, invalid input included.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ComTypes.h"
+
+namespace zeb {
+
+// UTF-8 to UTF-16. Every maximal subpart of an ill-formed sequence (a stray continuation byte, a lead
+// byte without its continuations, an overlong form, an encoded surrogate, a value above 0x10FFFF)
+// becomes one U+FFFD and the conversion goes on after it. Capacity 0 measures (output may be null);
+// output that does not fit returns 0 and nothing is written past the capacity. A count of 0 or less
+// returns 0.
+int32_t Utf8ToUtf16(const uint8_t* source, int32_t count, ZChar* output, int32_t capacity);
+
+// UTF-16 to UTF-8. An unpaired surrogate becomes EF BF BD (U+FFFD). The size rules are those of
+// Utf8ToUtf16; a result beyond the 32-bit range returns 0.
+int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity);
+
+}  // namespace zeb
