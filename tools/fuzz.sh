@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang (libFuzzer, address and undefined-behaviour sanitizers) in its own
-# build directory and runs it for a bounded time on a copy of the seed corpus, from a scratch
-# directory, so the repository is not changed. Usage: tools/fuzz.sh [seconds, default 60] [more
-# libFuzzer options, e.g. -jobs=4 -workers=4]. Exits non-zero on any finding; the reproducers stay in
-# the artifact directory it prints.
+# Builds the fuzz targets with clang (libFuzzer, address and undefined-behaviour sanitizers) in their own
+# build directory and runs each for a bounded time on a copy of its seed corpus, from a scratch
+# directory, so the repository is not changed. Usage: tools/fuzz.sh [seconds per target, default 60]
+# [more libFuzzer options, e.g. -jobs=4 -workers=4]. ZEB_FUZZ_TARGETS names the targets to run (all by
+# default). Exits non-zero on any finding; the reproducers stay in the artifact directory it prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,22 +16,29 @@ build=$(realpath -m "${ZEB_FUZZ_BUILD_DIR:-build-fuzz}")
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_FUZZ=ON \
     -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target FuzzParseEdit
+targets=${ZEB_FUZZ_TARGETS:-FuzzParseEdit FuzzConvertDetect}
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zebxml-fuzz.XXXXXX")
 artifacts=$(mktemp -d "${TMPDIR:-/tmp}/zebxml-fuzz-artifacts.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/corpus"
-cp fuzz/corpus/* "$scratch/corpus"/
 
-status=0
-(cd "$scratch" && "$build/FuzzParseEdit" corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$artifacts/" -print_final_stats=1 "$@") || status=$?
-if ((status != 0)) || [[ -n $(ls -A "$artifacts") ]]; then
-    # With -jobs the workers' output is in their logs; keep those next to the reproducers.
-    cp "$scratch"/fuzz-*.log "$artifacts"/ 2>/dev/null || true
-    echo "fuzz: finding(s) in $artifacts" >&2
-    exit $((status != 0 ? status : 1))
-fi
+for target in $targets; do
+    # The parser's seeds are fuzz/corpus; every other target's are fuzz/corpus-<target>.
+    seeds=fuzz/corpus
+    [[ $target == FuzzParseEdit ]] || seeds=fuzz/corpus-$target
+    mkdir "$scratch/$target"
+    cp "$seeds"/* "$scratch/$target"/
+    status=0
+    (cd "$scratch" && "$build/$target" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$artifacts/" -print_final_stats=1 "$@") || status=$?
+    if ((status != 0)) || [[ -n $(ls -A "$artifacts") ]]; then
+        # With -jobs the workers' output is in their logs; keep those next to the reproducers.
+        cp "$scratch"/fuzz-*.log "$artifacts"/ 2>/dev/null || true
+        echo "fuzz: $target: finding(s) in $artifacts" >&2
+        exit $((status != 0 ? status : 1))
+    fi
+    echo "fuzz: $target: no findings in ${seconds}s"
+done
 rmdir "$artifacts"
-echo "fuzz: no findings in ${seconds}s"

@@ -49,6 +49,12 @@ inline std::string LastError() {
     return "error " + std::to_string(GetLastError());
 }
 
+// Wine's ntdll exports its version; Windows' does not. Wine lacks some code-page tables of Windows.
+inline bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // The export table of the loaded image: each name, and "#<ordinal>" for an entry without one.
 inline bool ExportedNames(const std::string& path, std::set<std::string>& names) {
     const auto* base = static_cast<const unsigned char*>(Loaded(path));
@@ -92,6 +98,10 @@ inline void* Symbol(void* library, const char* name) {
 inline std::string LastError() {
     const char* error = dlerror();
     return error != nullptr ? error : "";
+}
+
+inline bool UnderWine() {
+    return false;
 }
 
 // The dynamic symbol table's defined symbols, as nm lists them.

@@ -1,0 +1,412 @@
+// Reading and writing whole document files, with the result records of every step.
+#include "encoding/TextFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "encoding/Conversion.h"
+#include "encoding/Detection.h"
+#include "encoding/EncodingNames.h"
+#include "markup/ResultLog.h"
+#include "platform/LastError.h"
+#include "platform/WideFile.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr int32_t kProbeSize = 1024;
+// Sizes and positions are kept below this, the largest a 32-bit signed count can describe.
+constexpr int64_t kFileLimit = int64_t{1} << 31;
+// A long text is converted for writing in pieces of about this many units, each ending after an ASCII
+// unit, so that no count of the platform's conversion can overflow and stateful encodings (which are
+// back in their initial state after an ASCII character) write the same bytes as one pass would.
+constexpr size_t kPieceUnits = size_t{1} << 26;
+
+// Removes the units whose value is 0, keeping the order of the rest; returns how many remain.
+template <typename Unit>
+size_t RemoveZeroUnits(Unit* units, size_t count) {
+    Unit* end = units + count;
+    Unit* first = std::find(units, end, Unit{0});
+    if (first == end) return count;
+    return static_cast<size_t>(std::remove(first, end, Unit{0}) - units);
+}
+
+size_t RemoveZeroBytes(uint8_t* bytes, size_t count) {
+    auto* first = static_cast<uint8_t*>(std::memchr(bytes, 0, count));
+    if (first == nullptr) return count;
+    return static_cast<size_t>(std::remove(first, bytes + count, uint8_t{0}) - bytes);
+}
+
+void SwapUnitBytes(ZChar* units, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t u = static_cast<uint16_t>(units[i]);
+        units[i] = static_cast<ZChar>(static_cast<uint16_t>(u >> 8 | u << 8));
+    }
+}
+
+bool IsUtf32Name(const ZString& name) {
+    return CodePageFromName(name.c_str()) == kCodePageUtf32;
+}
+
+// Where the next piece of a long text ends: after the last ASCII unit of the window, else anywhere but
+// inside a surrogate pair.
+size_t PieceEnd(const ZChar* text, size_t from, size_t count) {
+    if (count - from <= kPieceUnits) return count;
+    size_t end = from + kPieceUnits;
+    for (size_t i = end; i > from + kPieceUnits / 2; --i) {
+        if (static_cast<uint16_t>(text[i - 1]) < 0x80) return i;
+    }
+    const uint16_t last = static_cast<uint16_t>(text[end - 1]);
+    return last >= 0xD800 && last < 0xDC00 ? end - 1 : end;
+}
+
+// Converts the whole text from UTF-16 to `targetName`, piece by piece: measures when output is null,
+// else writes at most `capacity` target units. Returns the units (-1 when a piece of a conversion that
+// should fit does not), and ORs the loss flags of the pieces into `loss`.
+int64_t ConvertForWriting(const ZString& text, const ZString& targetName, void* output, int64_t capacity,
+                          int32_t unitWidth, int32_t& loss) {
+    int64_t total = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = PieceEnd(text.data(), from, text.size());
+        ConversionRequest request(ZEB_T("UTF-16"), text.data() + from, static_cast<int32_t>(end - from));
+        void* at = nullptr;
+        if (output != nullptr) {
+            request.outputCount = static_cast<int32_t>(std::min<int64_t>(capacity - total, INT32_MAX));
+            at = static_cast<uint8_t*>(output) + total * unitWidth;
+        }
+        const int32_t produced = ConvertText(request, at, targetName.c_str());
+        if (produced == 0) return output != nullptr ? -1 : 0;
+        loss |= request.loss;
+        total += produced;
+        from = end;
+    }
+    return total;
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+    if (stream_ != nullptr) CloseFile(stream_);
+    AbandonReplacement(replacement_);
+}
+
+void TextFile::Append(const ZChar* name, const ZChar* value, uint32_t flags, int64_t number) {
+    AppendResult(resultLog, name, value, flags, static_cast<int32_t>(number), -1);
+}
+
+bool TextFile::ReportFileError() {
+    const uint32_t code = LastErrorCode();
+    ZString message = LastErrorMessage(code);
+    const size_t lineEnd = message.find_first_of(ZEB_T("\r\n"));
+    if (lineEnd != ZString::npos) message.resize(lineEnd);
+    AppendResult(resultLog, ZEB_T("file_error"), message.c_str(), RecordMsg | RecordN,
+                 static_cast<int32_t>(code), -1);
+    return false;
+}
+
+bool TextFile::WriteMark(const uint8_t* bytes, int32_t length) {
+    SetLastErrorCode(0);
+    if (WriteBytes(replacement_.stream, bytes, static_cast<size_t>(length)) != static_cast<size_t>(length)) {
+        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
+        return ReportFileError();
+    }
+    position = length;
+    return true;
+}
+
+bool TextFile::OpenTextFile(const ZChar* path) {
+    resultLog.clear();
+    unitWidth = 1;
+    if (path == nullptr) {
+        SetLastErrorCode(kErrorInvalidArgument);
+        return ReportFileError();
+    }
+    const ByteOrderMark* mark = nullptr;
+    if ((mode & ModeWrite) != 0) {
+        if (!BeginReplacement(path, replacement_)) return ReportFileError();
+        for (const ByteOrderMark& entry : ByteOrderMarkTable) {
+            if ((mode & entry.modeBit) != 0) {
+                mark = &entry;
+                break;
+            }
+        }
+        if (mark != nullptr) {
+            unitWidth = mark->length == 2 ? 2 : 1;
+            encodingName = mark->encodingName;
+            if (!WriteMark(mark->bytes, mark->length)) return false;
+        }
+    } else {
+        stream_ = OpenWideFile(path, ZEB_T("rb"));
+        if (stream_ == nullptr) return ReportFileError();
+        // Sizes that cannot be taken (a pipe) or that a 32-bit count cannot hold are refused here.
+        SetLastErrorCode(0);
+        if (!SeekToEnd(stream_) || (fileSize = TellPosition(stream_)) < 0 || !SeekTo(stream_, 0)) {
+            if (LastErrorCode() == 0) SetLastErrorCode(kErrorReadFault);
+            return ReportFileError();
+        }
+        if (fileSize >= kFileLimit) {
+            SetLastErrorCode(kErrorFileTooLarge);
+            return ReportFileError();
+        }
+        mode &= ~kModeMarkBits;
+        position = 0;
+        if (fileSize > 0) {
+            const int32_t probeSize = static_cast<int32_t>(std::min<int64_t>(kProbeSize, fileSize));
+            uint8_t probe[kProbeSize];
+            SetLastErrorCode(0);
+            if (ReadBytes(stream_, probe, static_cast<size_t>(probeSize)) != static_cast<size_t>(probeSize)) {
+                if (LastErrorCode() == 0) SetLastErrorCode(kErrorEndOfFile);
+                return ReportFileError();
+            }
+            for (const ByteOrderMark& entry : ByteOrderMarkTable) {
+                if (entry.length <= probeSize && std::memcmp(probe, entry.bytes, entry.length) == 0) {
+                    mark = &entry;
+                    break;
+                }
+            }
+            if (mark != nullptr) {
+                mode |= mark->modeBit;
+                unitWidth = mark->length == 2 ? 2 : 1;
+                encodingName = mark->encodingName;
+                position = mark->length;
+            } else {
+                // The declaration is searched in the probe read as UTF-8; a 0 byte ends that text.
+                ZChar probeText[kProbeSize + 1];
+                ConversionRequest request(ZEB_T("UTF-8"), probe, probeSize);
+                request.outputCount = probeSize;
+                const int32_t units = ConvertText(request, probeText, ZEB_T("UTF-16"));
+                probeText[units] = 0;
+                encodingName = DetectDeclaredEncoding(probeText);
+                if (encodingName.empty() && probe[0] == '<') encodingName = ZEB_T("UTF-8");
+            }
+            if (!SeekTo(stream_, position)) {
+                if (LastErrorCode() == 0) SetLastErrorCode(kErrorReadFault);
+                return ReportFileError();
+            }
+        }
+    }
+    if (mark != nullptr) Append(ZEB_T("bom"), nullptr, 0, -1);
+    return true;
+}
+
+bool TextFile::ReadBlock(void* buffer) {
+    SetLastErrorCode(0);
+    if (ReadBytes(stream_, buffer, requestSize) != requestSize) {
+        if (LastErrorCode() == 0) SetLastErrorCode(kErrorEndOfFile);
+        return ReportFileError();
+    }
+    unitCount = requestSize / static_cast<size_t>(unitWidth);
+    position += static_cast<int64_t>(requestSize);
+    Append(ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordLength,
+           static_cast<int64_t>(unitCount));
+    size_t kept;
+    switch (unitWidth) {
+        case 2:
+            kept = RemoveZeroUnits(static_cast<ZChar*>(buffer), unitCount);
+            break;
+        case 4:
+            kept = RemoveZeroUnits(static_cast<uint32_t*>(buffer), unitCount);
+            break;
+        default:
+            kept = RemoveZeroBytes(static_cast<uint8_t*>(buffer), unitCount);
+            break;
+    }
+    if (kept != unitCount) {
+        Append(ZEB_T("nulls_removed"), nullptr, RecordCount, static_cast<int64_t>(unitCount - kept));
+        unitCount = kept;
+    }
+    if (unitWidth == 2 && (mode & ModeUtf16Be) != 0) {
+        SwapUnitBytes(static_cast<ZChar*>(buffer), unitCount);
+        Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+    }
+    return true;
+}
+
+bool TextFile::ReadText(ZString& text) {
+    resultLog.clear();
+    if (requestSize == 0) {
+        Append(ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordLength, 0);
+        return true;
+    }
+    if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
+        // Raw UTF-16 goes straight into the text's storage; an odd last byte is read and dropped.
+        const size_t units = requestSize / 2;
+        text.reserve(units + units / 100);
+        text.resize(units + (requestSize & 1));
+        if (!ReadBlock(text.data())) {
+            ZString().swap(text);
+            return false;
+        }
+        text.resize(unitCount);
+        return true;
+    }
+
+    if (IsUtf32Name(encodingName)) unitWidth = 4;
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[requestSize]);
+    if (!ReadBlock(bytes.get())) return false;
+    if (encodingName.empty()) {
+        if (IsUtf8Text(bytes.get(), static_cast<int32_t>(unitCount))) {
+            encodingName = ZEB_T("UTF-8");
+            AppendResult(resultLog, ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordUpdate, -1,
+                         -1);
+        }
+        Append(ZEB_T("utf8_detection"), nullptr, 0, -1);
+    }
+    // Measure, then convert straight into the text; the file's bytes go as soon as they are converted.
+    ConversionRequest request(encodingName.c_str(), bytes.get(), static_cast<int32_t>(unitCount));
+    const int32_t needed = ConvertText(request, nullptr, ZEB_T("UTF-16"));
+    size_t produced = 0;
+    if (needed > 0) {
+        const size_t units = static_cast<size_t>(needed);
+        text.reserve(units + units / 100);
+        text.resize(units);
+        request.outputCount = needed;
+        produced = static_cast<size_t>(ConvertText(request, text.data(), nullptr));
+    }
+    bytes.reset();
+    // Zero bytes are gone, but some encodings can still write U+0000 (UTF-7's "+AAA-"); the scanner
+    // would take it for the end of the text.
+    if (CodePageFromName(encodingName.c_str()) != kCodePageUtf8)
+        produced = RemoveZeroUnits(text.data(), produced);
+    text.resize(produced);
+    Append(ZEB_T("converted_to"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
+           static_cast<int64_t>(produced));
+    return true;
+}
+
+bool TextFile::WriteBlock(const void* units) {
+    requestSize = static_cast<size_t>(unitWidth) * unitCount;
+    const void* bytes = units;
+    std::unique_ptr<ZChar[]> swapped;
+    if ((mode & ModeUtf16Be) != 0) {
+        // The document's own text stays as it is: the swap is made in a copy.
+        swapped.reset(new ZChar[unitCount]);
+        std::memcpy(swapped.get(), units, unitCount * sizeof(ZChar));
+        SwapUnitBytes(swapped.get(), unitCount);
+        bytes = swapped.get();
+        Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+    }
+    if (requestSize == 0) return ReportFileError();
+    SetLastErrorCode(0);
+    if (WriteBytes(replacement_.stream, bytes, requestSize) != requestSize) {
+        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
+        return ReportFileError();
+    }
+    position += static_cast<int64_t>(requestSize);
+    Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength,
+           static_cast<int64_t>(unitCount));
+    return true;
+}
+
+bool TextFile::WriteText(const ZString& text) {
+    resultLog.clear();
+    const size_t count = text.size();
+    if (count == 0) {
+        Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength, 0);
+        return true;
+    }
+    if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
+        if (position + static_cast<int64_t>(count) * 2 >= kFileLimit) {
+            SetLastErrorCode(kErrorFileTooLarge);
+            return ReportFileError();
+        }
+        unitCount = count;
+        return WriteBlock(text.data());
+    }
+
+    if (IsUtf32Name(encodingName)) unitWidth = 4;
+    int32_t loss = 0;
+    const int64_t needed = ConvertForWriting(text, encodingName, nullptr, 0, unitWidth, loss);
+    Append(ZEB_T("converted_from"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
+           static_cast<int64_t>(count));
+    if (needed == 0) {
+        // Nothing to write: the encoding is one the platform cannot produce.
+        SetLastErrorCode(kErrorInvalidArgument);
+        return ReportFileError();
+    }
+    if (position + needed * unitWidth >= kFileLimit) {
+        SetLastErrorCode(kErrorFileTooLarge);
+        return ReportFileError();
+    }
+    std::unique_ptr<uint8_t[]> output(new uint8_t[static_cast<size_t>(needed * unitWidth)]);
+    loss = 0;
+    const int64_t produced = ConvertForWriting(text, encodingName, output.get(), needed, unitWidth, loss);
+    if (produced != needed) {
+        SetLastErrorCode(kErrorInvalidArgument);
+        return ReportFileError();
+    }
+    if (loss != 0) Append(ZEB_T("conversion_loss"), nullptr, 0, -1);
+    unitCount = static_cast<size_t>(needed);
+    return WriteBlock(output.get());
+}
+
+bool TextFile::SettleWriteEncoding(const ZString& text) {
+    if (!encodingName.empty() || text.empty()) return true;
+    ZString declared = DetectDeclaredEncoding(text.c_str());
+    const int32_t codePage = CodePageFromName(declared.c_str());
+    if ((mode & kModeMarkBits) == 0 && (codePage == 1200 || codePage == 1201)) {
+        // A code page cannot write UTF-16: the text goes out raw behind its mark, as a load would
+        // remember it.
+        const ByteOrderMark& mark = ByteOrderMarkTable[codePage == 1200 ? 1 : 2];
+        mode |= mark.modeBit;
+        unitWidth = 2;
+        encodingName = mark.encodingName;
+        if (!WriteMark(mark.bytes, mark.length)) return false;
+        Append(ZEB_T("bom"), nullptr, 0, -1);
+        return true;
+    }
+    encodingName = declared.empty() ? ZString(ZEB_T("UTF-8")) : std::move(declared);
+    return true;
+}
+
+bool TextFile::Close(bool keep) {
+    bool closed = true;
+    if (stream_ != nullptr) {
+        SetLastErrorCode(0);
+        closed = CloseFile(stream_);
+        stream_ = nullptr;
+    } else if (keep) {
+        SetLastErrorCode(0);
+        closed = CommitReplacement(replacement_);
+    } else {
+        AbandonReplacement(replacement_);
+    }
+    if (!closed) {
+        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
+        ReportFileError();
+    }
+    mode &= ~(ModeRead | ModeWrite);
+    return closed;
+}
+
+bool LoadDocumentFile(const ZChar* path, ZString& text, ZString* log, uint32_t* flags) {
+    TextFile file;
+    file.mode = (flags != nullptr ? *flags : 0) | ModeRead;
+    const bool opened = file.OpenTextFile(path);
+    if (log != nullptr) *log = file.resultLog;
+    ZString().swap(text);  // the old text's storage goes before the new one is read
+    if (!opened) return false;
+    file.requestSize = static_cast<size_t>(file.fileSize - file.position);
+    const bool read = file.ReadText(text);
+    file.Close(false);
+    if (log != nullptr) *log += file.resultLog;
+    if (flags != nullptr) *flags = file.mode;
+    return read;
+}
+
+bool SaveDocumentFile(const ZChar* path, const ZString& text, ZString* log, uint32_t* flags) {
+    TextFile file;
+    file.mode = (flags != nullptr ? *flags : 0) | ModeWrite;
+    const bool opened = file.OpenTextFile(path) && file.SettleWriteEncoding(text);
+    if (log != nullptr) *log = file.resultLog;
+    if (!opened) return false;
+    const bool written = file.WriteText(text);
+    const bool closed = file.Close(written);
+    if (log != nullptr) *log += file.resultLog;
+    if (flags != nullptr) *flags = file.mode;
+    return written && closed;
+}
+
+}  // namespace zeb

@@ -1,0 +1,188 @@
+// Settling a file's encoding: the declared-encoding search over text, and whole small files loaded
+// through the file layer, each checked by its text and by the exact records of the load.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "encoding/Detection.h"
+#include "encoding/TextFile.h"
+#include "tests/support/TestText.h"
+
+namespace zeb {
+namespace {
+
+using test::Printable;
+using test::Z;
+
+TEST(DetectDeclaredEncoding, FindsWhatTheMarkupDeclares) {
+    struct Case {
+        const char* text;
+        const char* declared;
+    } cases[] = {
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", "ISO-8859-1"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", "utf-8"},
+        {"<?XML Version='1.0' ENCODING='Shift_JIS'?>", "Shift_JIS"},
+        {"<?xml version='1.0' encoding=latin1 ?>", "latin1"},
+        {"<?xml version='1.0'?><a/>", ""},
+        {"<?xml encoding='ISO-8859-1'?>", ""},  // the first pseudo-attribute is passed over
+        {" <?xml version='1.0' encoding='ISO-8859-1'?>", ""},
+        {"\r\n<?xml version='1.0' encoding='ISO-8859-1'?>", ""},
+        {"<?xml-stylesheet href='a' encoding='x'?><?xml version='1' encoding='y'?>", ""},
+        {"<?xmlx version='1.0' encoding='x'?>", ""},
+        {"<a encoding='x'/>", ""},
+        {"<!-- c --><?xml version='1.0' encoding='x'?>", ""},
+        {"<html><head><meta http-equiv='content-type' content='text/html; charset=windows-1251'></head>",
+         "windows-1251"},
+        {"<HTML><!-- c --><HEAD><title>t</title><META HTTP-EQUIV=\"Content-Type\" "
+         "CONTENT=\"text/html;charset=koi8-r\"></HEAD>",
+         "koi8-r"},
+        {"<html><head><meta http-equiv='Content-Type' content='text/html'></head>", ""},
+        {"<html><head><meta http-equiv='Content-Type'></head>", ""},
+        {"<html><head><meta charset='windows-1251'></head>", ""},
+        {"<html><head><meta http-equiv='refresh' content='charset=x'></head>", ""},
+        {"<html><head></head><meta http-equiv='content-type' content='text/html; charset=x'>", ""},
+        {"<body><meta http-equiv='content-type' content='text/html; charset=x'>", ""},
+        {"<html><body><meta http-equiv='content-type' content='a charset = big5 b'>", "big5"},
+        {"<html><meta http-equiv='content-type' content='charset x charset=gbk'>", "gbk"},
+        {"", ""},
+        {"plain text", ""},
+        {"<", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Printable(DetectDeclaredEncoding(Z(c.text).c_str())), c.declared);
+    }
+    EXPECT_EQ(DetectDeclaredEncoding(nullptr), ZString());
+}
+
+class ScratchFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = std::filesystem::temp_directory_path() /
+                ("zebxml-detect-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    ZString Path() const {
+        const std::u16string units = path_.u16string();
+        return ZString(units.begin(), units.end());
+    }
+    void Write(const std::string& bytes) const {
+        FILE* file = std::fopen(path_.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    std::filesystem::path path_;
+};
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    const char* text;  // Printable form
+    const char* records;
+    uint32_t mode;
+};
+
+using FileDetection = ScratchFile;
+
+TEST_F(FileDetection, TextAndRecordsOfSmallFiles) {
+    const std::string padding(1100, ' ');
+    const LoadCase cases[] = {
+        {"empty file", "", "", "<read encoding=\"\" length=\"0\"/>", 0},
+        {"only the UTF-8 mark", "\xEF\xBB\xBF", "", "<bom/><read encoding=\"UTF-8\" length=\"0\"/>",
+         ModeUtf8},
+        {"UTF-8 mark beats the declaration", "\xEF\xBB\xBF<?xml version='1' encoding='ISO-8859-1'?>\xC3\xA9",
+         "<?xml version='1' encoding='ISO-8859-1'?>\\u00E9",
+         "<bom/><read encoding=\"UTF-8\" length=\"43\"/><converted_to encoding=\"UTF-16\" length=\"42\"/>",
+         ModeUtf8},
+        {"UTF-8 starting with <", "<a>\xC3\xA9</a>", "<a>\\u00E9</a>",
+         "<read encoding=\"UTF-8\" length=\"9\"/><converted_to encoding=\"UTF-16\" length=\"8\"/>", 0},
+        {"UTF-8 after a space", " <a>\xC3\xA9</a>", " <a>\\u00E9</a>",
+         "<read encoding=\"UTF-8\" length=\"10\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"9\"/>",
+         0},
+        {"zero bytes removed", std::string("<a\0>\0x<\0/a>", 11), "<a>x</a>",
+         "<read encoding=\"UTF-8\" length=\"11\"/><nulls_removed count=\"3\"/><converted_to "
+         "encoding=\"UTF-16\" length=\"8\"/>",
+         0},
+        {"UTF-16LE without mark", std::string("<\0a\0>\0x\0<\0/\0a\0>\0", 16), "<a>x</a>",
+         "<read encoding=\"UTF-8\" length=\"16\"/><nulls_removed count=\"8\"/><converted_to "
+         "encoding=\"UTF-16\" length=\"8\"/>",
+         0},
+        {"UTF-16LE with mark", std::string("\xFF\xFE<\0\xE9\0\x3D\xD8\x00\xDE", 10), "<\\u00E9\\uD83D\\uDE00",
+         "<bom/><read encoding=\"UTF-16LE\" length=\"4\"/>", ModeUtf16Le},
+        {"UTF-16BE with mark", std::string("\xFE\xFF\0<\0a\0/\0>", 10), "<a/>",
+         "<bom/><read encoding=\"UTF-16BE\" length=\"4\"/><endian_swap/>", ModeUtf16Be},
+        {"UTF-16 mark, odd length", std::string("\xFF\xFE<\0a", 5), "<",
+         "<bom/><read encoding=\"UTF-16LE\" length=\"1\"/>", ModeUtf16Le},
+        {"UTF-16 mark, zero units", std::string("\xFF\xFE<\0\0\0a\0", 8), "<a",
+         "<bom/><read encoding=\"UTF-16LE\" length=\"3\"/><nulls_removed count=\"1\"/>", ModeUtf16Le},
+        {"only FF FE", "\xFF\xFE", "", "<bom/><read encoding=\"UTF-16LE\" length=\"0\"/>", ModeUtf16Le},
+        {"a cut UTF-8 mark", "\xEF\xBB", "\\u00EF\\u00BB",
+         "<read encoding=\"\" length=\"2\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"2\"/>",
+         0},
+        {"declared ISO-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><a>\\u00E9</a>",
+         "<read encoding=\"ISO-8859-1\" length=\"51\"/><converted_to encoding=\"UTF-16\" length=\"51\"/>", 0},
+        {"declaration after a space: ANSI", " <?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>",
+         " <?xml version='1.0' encoding='ISO-8859-1'?><a>\\u00E9</a>",
+         "<read encoding=\"\" length=\"52\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"52\"/>",
+         0},
+        {"no encoding declared: UTF-8", "<?xml version='1.0'?><a>\xE9</a>",
+         "<?xml version='1.0'?><a>\\uFFFD</a>",
+         "<read encoding=\"UTF-8\" length=\"29\"/><converted_to encoding=\"UTF-16\" length=\"29\"/>", 0},
+        {"HTML meta",
+         "<html><head><meta http-equiv='content-type' content='text/html; charset=windows-1251'>"
+         "</head>\xC0</html>",
+         "<html><head><meta http-equiv='content-type' content='text/html; charset=windows-1251'></head>"
+         "\\u0410</html>",
+         "<read encoding=\"windows-1251\" length=\"101\"/><converted_to encoding=\"UTF-16\" length=\"101\"/>",
+         0},
+        {"HTML meta beyond byte 1024",
+         "<html><!--" + padding +
+             "--><head><meta http-equiv='content-type' content='charset=windows-1251'>"
+             "</head>\xC0</html>",
+         nullptr,
+         "<read encoding=\"UTF-8\" length=\"1197\"/><converted_to encoding=\"UTF-16\" length=\"1197\"/>", 0},
+        {"valid UTF-8, no markup first", "caf\xC3\xA9", "caf\\u00E9",
+         "<read encoding=\"UTF-8\" length=\"5\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"4\"/>",
+         0},
+        {"Latin text falls back to ANSI", "caf\xE9s", "caf\\u00E9s",
+         "<read encoding=\"\" length=\"5\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"5\"/>",
+         0},
+        {"ANSI is windows-1252", "\x80x\x9F", "\\u20ACx\\u0178",
+         "<read encoding=\"\" length=\"3\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
+         "length=\"3\"/>",
+         0},
+        {"declared UTF-16 without a mark", "<?xml version='1.0' encoding='UTF-16'?><a/>", "",
+         "<read encoding=\"UTF-16\" length=\"43\"/><converted_to encoding=\"UTF-16\" length=\"0\"/>", 0},
+        {"UTF-7 cannot bring U+0000 in", "<?xml version='1.0' encoding='utf-7'?><a>+AAAA6Q-</a>",
+         "<?xml version='1.0' encoding='utf-7'?><a>\\u00E9</a>",
+         "<read encoding=\"utf-7\" length=\"53\"/><converted_to encoding=\"UTF-16\" length=\"46\"/>", 0},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.bytes);
+        ZString text = Z("old text");
+        ZString log = Z("<old/>");
+        uint32_t flags = ModeUtf16Be | 0x8;  // a mark left from an earlier file never carries over
+        EXPECT_TRUE(LoadDocumentFile(Path().c_str(), text, &log, &flags));
+        if (c.text != nullptr) {
+            EXPECT_EQ(Printable(text), c.text);
+        }
+        EXPECT_EQ(Printable(log), c.records);
+        EXPECT_EQ(flags, c.mode | 0x8);
+    }
+}
+
+}  // namespace
+}  // namespace zeb

@@ -1,0 +1,347 @@
+// Saving documents: the encoding chosen and the records of each save, and every failure of a load or a
+// save: the records, the old file byte for byte as it was, no temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "encoding/TextFile.h"
+#include "platform/LastError.h"
+#include "platform/WideFile.h"
+#include "tests/support/TestText.h"
+
+namespace zeb {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Printable;
+using test::Z;
+
+ZString PathText(const fs::path& path) {
+    const std::u16string units = path.u16string();
+    return ZString(units.begin(), units.end());
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string FileError(uint32_t code) {
+    ZString message = LastErrorMessage(code);
+    message.resize(std::min(message.size(), message.find_first_of(ZEB_T("\r\n"))));
+    return "<file_error msg=\"" + Printable(message) + "\" n=\"" + std::to_string(code) + "\"/>";
+}
+
+class TextFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("zebxml-textfile-" + std::to_string(::getpid()) + "-" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        SetFileFaults(FileFaults{});
+        fs::permissions(folder_, fs::perms::all);
+        fs::remove_all(folder_);
+    }
+    size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), {})); }
+
+    fs::path folder_;
+};
+
+struct SaveCase {
+    const char* name;
+    const char* text;  // ASCII, with \u4E2D written as '#'
+    uint32_t flagsIn;
+    std::string bytes;
+    const char* records;
+    uint32_t flagsOut;
+};
+
+ZString WithHan(const char* ascii) {
+    ZString text = Z(ascii);
+    for (ZChar& unit : text) {
+        if (unit == '#') unit = 0x4E2D;
+        if (unit == '@') unit = 0xE9;
+    }
+    return text;
+}
+
+// The bytes of ASCII text in UTF-16, with or without the mark.
+std::string Utf16(std::string_view ascii, bool bigEndian, bool mark) {
+    std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii) {
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
+TEST_F(TextFileTest, SavesInTheRememberedOrDeclaredEncoding) {
+    const SaveCase cases[] = {
+        {"no declaration: UTF-8", "<a>#</a>", 0, "<a>\xE4\xB8\xAD</a>",
+         "<converted_from encoding=\"UTF-16\" length=\"8\"/><write encoding=\"UTF-8\" length=\"10\"/>", 0},
+        {"windows-1252 cannot hold U+4E2D", "<?xml version='1.0' encoding='windows-1252'?><a>#</a>", 0,
+         "<?xml version='1.0' encoding='windows-1252'?><a>?</a>",
+         "<converted_from encoding=\"UTF-16\" length=\"53\"/><conversion_loss/><write "
+         "encoding=\"windows-1252\" "
+         "length=\"53\"/>",
+         0},
+        {"ISO-8859-1 without a mark", "<?xml version='1.0' encoding='ISO-8859-1'?><a>@</a>", 0,
+         "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>",
+         "<converted_from encoding=\"UTF-16\" length=\"51\"/><write encoding=\"ISO-8859-1\" length=\"51\"/>",
+         0},
+        {"UTF-8 mark", "<a>#</a>", ModeUtf8, "\xEF\xBB\xBF<a>\xE4\xB8\xAD</a>",
+         "<bom/><converted_from encoding=\"UTF-16\" length=\"8\"/><write encoding=\"UTF-8\" length=\"10\"/>",
+         ModeUtf8},
+        {"UTF-16LE mark beats the declaration", "<?xml version='1.0' encoding='latin1'?>", ModeUtf16Le,
+         Utf16("<?xml version='1.0' encoding='latin1'?>", false, true),
+         "<bom/><write encoding=\"UTF-16LE\" length=\"39\"/>", ModeUtf16Le},
+        {"UTF-16BE mark", "<a/>", ModeUtf16Be, Utf16("<a/>", true, true),
+         "<bom/><endian_swap/><write encoding=\"UTF-16BE\" length=\"4\"/>", ModeUtf16Be},
+        {"declared UTF-16 is written marked", "<?xml version='1' encoding='UTF-16'?><a/>", 0,
+         Utf16("<?xml version='1' encoding='UTF-16'?><a/>", false, true),
+         "<bom/><write encoding=\"UTF-16LE\" length=\"41\"/>", ModeUtf16Le},
+        {"declared UTF-16BE is written marked", "<?xml version='1' encoding='utf-16be'?>", 0,
+         Utf16("<?xml version='1' encoding='utf-16be'?>", true, true),
+         "<bom/><endian_swap/><write encoding=\"UTF-16BE\" length=\"39\"/>", ModeUtf16Be},
+        {"UTF-32 in native units", "<?xml version='1' encoding='UTF-32'?>", 0,
+         [] {
+             std::string out;
+             for (char c : std::string("<?xml version='1' encoding='UTF-32'?>"))
+                 out += std::string{c, 0, 0, 0};
+             return out;
+         }(),
+         "<converted_from encoding=\"UTF-16\" length=\"37\"/><write encoding=\"UTF-32\" length=\"37\"/>", 0},
+        {"empty document", "", 0, "", "<write encoding=\"\" length=\"0\"/>", 0},
+        {"empty document with a mark", "", ModeUtf8, "\xEF\xBB\xBF",
+         "<bom/><write encoding=\"UTF-8\" length=\"0\"/>", ModeUtf8},
+    };
+    const fs::path target = folder_ / "saved.xml";
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(target, "old");
+        const ZString text = WithHan(c.text);
+        ZString log = Z("<old/>");
+        uint32_t flags = c.flagsIn | 0x8;
+        EXPECT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, &log, &flags));
+        EXPECT_EQ(Printable(log), c.records);
+        EXPECT_EQ(flags, c.flagsOut | 0x8);
+        EXPECT_TRUE(ReadAll(target) == c.bytes) << Printable(Z(ReadAll(target)));
+        EXPECT_EQ(Entries(), 1u);
+        // What was saved loads back as the same text.
+        ZString loaded;
+        uint32_t loadFlags = 0;
+        EXPECT_TRUE(LoadDocumentFile(PathText(target).c_str(), loaded, nullptr, &loadFlags));
+        if (std::string(c.name).find("1252") == std::string::npos) {
+            EXPECT_EQ(Printable(loaded), Printable(text));
+        }
+        EXPECT_EQ(loadFlags, c.flagsOut);
+    }
+}
+
+TEST_F(TextFileTest, AnUnwritableEncodingKeepsTheOldFile) {
+    const fs::path target = folder_ / "kept.xml";
+    WriteAll(target, "<old/>");
+    ZString log;
+    uint32_t flags = 0;
+    EXPECT_FALSE(SaveDocumentFile(PathText(target).c_str(), Z("<?xml version='1' encoding='utf-32'?><a/>"),
+                                  &log, &flags));
+    EXPECT_EQ(Printable(log),
+              "<converted_from encoding=\"UTF-16\" length=\"41\"/>" + FileError(kErrorInvalidArgument));
+    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(Entries(), 1u);
+    // No file is created for a new name either.
+    EXPECT_FALSE(SaveDocumentFile(PathText(folder_ / "new.xml").c_str(),
+                                  Z("<?xml version='1' encoding='cp12001'?>"), &log, &flags));
+    EXPECT_EQ(Entries(), 1u);
+}
+
+struct FaultCase {
+    const char* name;
+    FileFaults faults;
+    uint32_t flags;
+    uint32_t code;
+};
+
+TEST_F(TextFileTest, EveryFailedStepOfASaveKeepsTheOldFile) {
+    const FaultCase cases[] = {
+        {"open", {1, 0, 0, 0, 0, 0}, 0, kErrorAccessDenied},
+        {"write of the mark", {0, 0, 1, 0, 0, 0}, ModeUtf8, kErrorWriteFault},
+        {"write of the content", {0, 0, 1, 0, 0, 0}, 0, kErrorWriteFault},
+        {"close", {0, 0, 0, 1, 0, 0}, 0, kErrorWriteFault},
+        {"rename", {0, 0, 0, 0, 1, 0}, 0, kErrorAccessDenied},
+        {"sync", {0, 0, 0, 0, 0, 1}, 0, kErrorWriteFault},
+    };
+    const fs::path target = folder_ / "kept.xml";
+    WriteAll(target, "<old/>");
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t flags = c.flags;
+        SetFileFaults(c.faults);
+        ZString log;
+        EXPECT_FALSE(SaveDocumentFile(PathText(target).c_str(), Z("<new/>"), &log, &flags));
+        SetFileFaults(FileFaults{});
+        EXPECT_NE(Printable(log).find(FileError(c.code)), std::string::npos) << Printable(log);
+        EXPECT_EQ(ReadAll(target), "<old/>");
+        EXPECT_EQ(Entries(), 1u);
+    }
+    ZString log;
+    uint32_t flags = 0;
+    EXPECT_TRUE(SaveDocumentFile(PathText(target).c_str(), Z("<new/>"), &log, &flags));
+    EXPECT_EQ(ReadAll(target), "<new/>");
+}
+
+TEST_F(TextFileTest, LoadFailures) {
+    const fs::path file = folder_ / "doc.xml";
+    WriteAll(file, "<doc>some content</doc>");
+    struct Case {
+        const char* name;
+        ZString path;
+        FileFaults faults;
+        std::string records;
+        uint32_t flags = ModeUtf8;  // a failed open leaves the flags; a failed read has the file's own
+    } cases[] = {
+        {"missing folder", PathText(folder_ / "none" / "doc.xml"), {}, FileError(kErrorFileNotFound)},
+        {"missing file", PathText(folder_ / "none.xml"), {}, FileError(kErrorFileNotFound)},
+        {"denied open", PathText(file), {1, 0, 0, 0, 0, 0}, FileError(kErrorAccessDenied)},
+        {"short probe read", PathText(file), {0, 1, 0, 0, 0, 0, 0}, FileError(kErrorReadFault)},
+        // The file shrinks between the probe and the read of its content.
+        {"short content read", PathText(file), {0, 1, 0, 0, 0, 0, 1}, FileError(kErrorReadFault), 0},
+        {"a folder", PathText(folder_), {}, FileError(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFileFaults(c.faults);
+        ZString text = Z("old");
+        ZString log = Z("<old/>");
+        uint32_t flags = ModeUtf8;
+        EXPECT_FALSE(LoadDocumentFile(c.path.c_str(), text, &log, &flags));
+        SetFileFaults(FileFaults{});
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(Printable(log), c.records);
+        EXPECT_EQ(flags, c.flags);
+    }
+    ZString text;
+    ZString log;
+    EXPECT_FALSE(LoadDocumentFile(nullptr, text, &log, nullptr));
+    EXPECT_EQ(Printable(log), FileError(kErrorInvalidArgument));
+}
+
+// Files of 2 GiB or more are refused at the open; sparse files make them without writing them.
+TEST_F(TextFileTest, FilesTooLargeForACountAreRefused) {
+    for (const off_t size : {off_t{3} << 30, (off_t{4} << 30) + 10}) {
+        SCOPED_TRACE(size);
+        const fs::path file = folder_ / "sparse.xml";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "<a/>";
+        }
+        ASSERT_EQ(::truncate(file.c_str(), size), 0);
+        ZString text;
+        ZString log;
+        EXPECT_FALSE(LoadDocumentFile(PathText(file).c_str(), text, &log, nullptr));
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(Printable(log), FileError(kErrorFileTooLarge));
+        fs::remove(file);
+    }
+}
+
+// A FIFO has no size: it is refused at the open, after the writer has connected.
+TEST_F(TextFileTest, APipeIsRefused) {
+    const fs::path fifo = folder_ / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Only connects: a write after the reader has gone would raise SIGPIPE.
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    });
+    ZString text;
+    ZString log;
+    EXPECT_FALSE(LoadDocumentFile(PathText(fifo).c_str(), text, &log, nullptr));
+    writer.join();
+    EXPECT_EQ(Printable(log), FileError(ESPIPE));
+}
+
+// A target that is not a regular file is written in place.
+TEST_F(TextFileTest, AFifoTargetIsWrittenInPlace) {
+    const fs::path fifo = folder_ / "out.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadAll(fifo); });
+    ZString log;
+    uint32_t flags = 0;
+    EXPECT_TRUE(SaveDocumentFile(PathText(fifo).c_str(), Z("<a>x</a>"), &log, &flags));
+    reader.join();
+    EXPECT_EQ(received, "<a>x</a>");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// Runs `body` in a child process and returns its exit status; the child reports through it.
+template <typename Body>
+int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_F(TextFileTest, AFullDiskKeepsTheOldFile) {
+    const fs::path target = folder_ / "kept.xml";
+    WriteAll(target, "<old/>");
+    const int status = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ZString log;
+        uint32_t flags = 0;
+        const ZString text = Z("<a>") + ZString(100000, ZChar('x')) + Z("</a>");
+        if (SaveDocumentFile(PathText(target).c_str(), text, &log, &flags)) return 1;
+        if (Printable(log).find("<file_error") == std::string::npos) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// Root writes any file, so the read-only case runs as another user.
+TEST_F(TextFileTest, AReadOnlyFileIsNotReplaced) {
+    const fs::path target = folder_ / "readonly.xml";
+    WriteAll(target, "<old/>");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder_, fs::perms::all);
+    const int status = InChild([&] {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+        ZString log;
+        uint32_t flags = 0;
+        if (SaveDocumentFile(PathText(target).c_str(), Z("<new/>"), &log, &flags)) return 1;
+        if (Printable(log) != FileError(kErrorAccessDenied)) return 2;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+}  // namespace
+}  // namespace zeb
