@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Corpus.h"
+#include "FileCase.h"
 #include "MemoryMode.h"
 #include "ParseCase.h"
 #include "SummaryReporter.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zebbench::RegisterParseBenchmarks();
+    zebbench::RegisterFileBenchmarks();
     benchmark::AddCustomContext("memory", memory);
 
     if (console) {

@@ -1,8 +1,9 @@
-// Console output followed by a table of throughput and ratios to pugixml.
+// Console output followed by tables of throughput, ratios to pugixml and, for file loads, heap use.
 #include "SummaryReporter.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 
 #include "Corpus.h"
@@ -13,6 +14,7 @@ namespace zebbench {
 namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kFirst = 18, kCol = 22;
 
 // Repetitions may have been shown one by one, or only as aggregates.
 double Rate(const SummaryReporter::Cell& cell) {
@@ -30,6 +32,80 @@ std::string Format(const char* fmt, double a, double b = 0) {
     return buf;
 }
 
+std::string Pad(std::string s, std::size_t width) {
+    if (s.size() < width) s.insert(0, width - s.size(), ' ');
+    return s;
+}
+
+std::string RowName(const std::string& name) {
+    return name.size() < kFirst ? name + std::string(kFirst - name.size(), ' ') : name + " ";
+}
+
+const SummaryReporter::Cell* Find(const SummaryReporter::Group& group, const std::string& doc,
+                                  const std::string& side) {
+    const auto it = group.cells.find({doc, side});
+    return it == group.cells.end() ? nullptr : &it->second;
+}
+
+// One table: a header row of documents, an optional row of sizes, then one row per side.
+void PrintTable(std::ostream& out, const SummaryReporter::Group& group, const std::string& sizeRow,
+                const std::function<std::string(const std::string& doc)>& size,
+                const std::function<std::string(const std::string& doc, const std::string& side)>& cell) {
+    std::string line = RowName("side");
+    for (const std::string& doc : group.docs)
+        line += Pad(doc, kCol);
+    out << line << "\n";
+    if (size) {
+        line = RowName("  " + sizeRow);
+        for (const std::string& doc : group.docs)
+            line += Pad(size(doc), kCol);
+        out << line << "\n";
+    }
+    for (const std::string& side : group.sides) {
+        line = RowName(side);
+        for (const std::string& doc : group.docs)
+            line += Pad(cell(doc, side), kCol);
+        out << line << "\n";
+    }
+}
+
+// Throughput in MiB/s and, in parentheses, the ratio to the baseline on the same document.
+std::string RateCell(const SummaryReporter::Group& group, const std::string& doc, const std::string& side) {
+    const SummaryReporter::Cell* c = Find(group, doc, side);
+    if (c == nullptr) return "-";
+    const double rate = Rate(*c);
+    std::string text = Format("%.1f", rate / kMiB);
+    if (const SummaryReporter::Cell* b = Find(group, doc, std::string(kBaselineParser)); b != nullptr)
+        text += Format(" (x%.2f)", rate / Rate(*b));
+    return text;
+}
+
+// Sides that disagree on the element count have not read the same document; labels say how a side
+// read or wrote it.
+void PrintNotes(std::ostream& out, const SummaryReporter::Group& group, bool labels) {
+    for (const std::string& doc : group.docs) {
+        double first = -1;
+        bool agree = true;
+        for (const std::string& side : group.sides) {
+            const SummaryReporter::Cell* c = Find(group, doc, side);
+            if (c == nullptr) continue;
+            if (first < 0) first = c->elements;
+            agree = agree && c->elements == first;
+        }
+        if (!agree) {
+            out << "note: element counts differ on " << doc << ":";
+            for (const std::string& side : group.sides)
+                if (const SummaryReporter::Cell* c = Find(group, doc, side))
+                    out << " " << side << "=" << static_cast<long long>(c->elements);
+            out << "\n";
+        }
+        if (!labels) continue;
+        for (const std::string& side : group.sides)
+            if (const SummaryReporter::Cell* c = Find(group, doc, side); c != nullptr && !c->label.empty())
+                out << "note: " << side << " on " << doc << ": " << c->label << "\n";
+    }
+}
+
 }  // namespace
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
@@ -37,87 +113,114 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
         if (run.error_occurred) continue;
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         if (run.run_type != Run::RT_Iteration && !median) continue;
-        // Parse/<document>/<parser>; the function name carries no /real_time or other suffix.
+        // <Kind>/<document>/<side>; the function name carries no /real_time or other suffix.
         const std::string& name = run.run_name.function_name;
-        if (name.rfind("Parse/", 0) != 0) continue;
-        const std::size_t slash = name.rfind('/');
-        if (slash <= 6) continue;
-        const std::string doc = name.substr(6, slash - 6), parser = name.substr(slash + 1);
+        const std::size_t first = name.find('/'), slash = name.rfind('/');
+        if (first == std::string::npos || slash <= first + 1) continue;
+        const std::string kind = name.substr(0, first);
+        if (kind != "Parse" && kind != "Load" && kind != "Save") continue;
+        const std::string doc = name.substr(first + 1, slash - first - 1), side = name.substr(slash + 1);
         const auto bps = run.counters.find("bytes_per_second");
         if (bps == run.counters.end()) continue;
-        if (std::find(docs_.begin(), docs_.end(), doc) == docs_.end()) docs_.push_back(doc);
-        if (std::find(parsers_.begin(), parsers_.end(), parser) == parsers_.end()) parsers_.push_back(parser);
-        Cell& cell = cells_[{doc, parser}];
+        Group& group = groups_[kind];
+        if (std::find(group.docs.begin(), group.docs.end(), doc) == group.docs.end())
+            group.docs.push_back(doc);
+        if (std::find(group.sides.begin(), group.sides.end(), side) == group.sides.end())
+            group.sides.push_back(side);
+        Cell& cell = group.cells[{doc, side}];
         if (median)
             cell.medianAggregate = bps->second.value;
         else
             cell.bytesPerSecond.push_back(bps->second.value);
-        if (const auto el = run.counters.find("elements"); el != run.counters.end())
-            cell.elements = el->second.value;
+        auto counter = [&](const char* key, double& into) {
+            if (const auto it = run.counters.find(key); it != run.counters.end()) into = it->second.value;
+        };
+        counter("elements", cell.elements);
+        counter("fileBytes", cell.fileBytes);
+        counter("outputBytes", cell.fileBytes);
+        counter("keptPerByte", cell.keptPerByte);
+        counter("peakPerByte", cell.peakPerByte);
+        if (!run.report_label.empty()) cell.label = run.report_label;
     }
     ConsoleReporter::ReportRuns(reports);
 }
 
-void SummaryReporter::Finalize() {
-    ConsoleReporter::Finalize();
-    if (cells_.empty()) return;
-    std::ostream& out = GetOutputStream();
-    const std::string base(kBaselineParser);
-
-    out << "\nWhole-document parse, MiB/s of the UTF-8 text (x ratio to " << base
+void SummaryReporter::PrintParse(std::ostream& out) const {
+    const auto it = groups_.find("Parse");
+    if (it == groups_.end()) return;
+    const Group& group = it->second;
+    out << "\nWhole-document parse, MiB/s of the UTF-8 text (x ratio to " << kBaselineParser
         << "; median over repetitions)\n";
-    constexpr int kFirst = 18, kCol = 22;
-    auto pad = [](std::string s, std::size_t width) {
-        if (s.size() < width) s.insert(0, width - s.size(), ' ');
-        return s;
-    };
     std::string line = std::string("parser").append(kFirst - 6, ' ');
-    for (const std::string& doc : docs_)
-        line += pad(doc, kCol);
+    for (const std::string& doc : group.docs)
+        line += Pad(doc, kCol);
     out << line << "\n";
     line = std::string("  size MiB").append(kFirst - 10, ' ');
-    for (const std::string& doc : docs_) {
+    for (const std::string& doc : group.docs) {
         const auto& names = CorpusNames();
         const bool known = std::find(names.begin(), names.end(), doc) != names.end();
-        line += pad(known ? Format("%.2f", static_cast<double>(Corpus(doc).Bytes()) / kMiB) : "?", kCol);
+        line += Pad(known ? Format("%.2f", static_cast<double>(Corpus(doc).Bytes()) / kMiB) : "?", kCol);
     }
     out << line << "\n";
-
-    for (const std::string& parser : parsers_) {
-        line = parser.size() < kFirst ? parser + std::string(kFirst - parser.size(), ' ') : parser + " ";
-        for (const std::string& doc : docs_) {
-            const auto it = cells_.find({doc, parser});
-            if (it == cells_.end()) {
-                line += pad("-", kCol);
-                continue;
-            }
-            const double rate = Rate(it->second);
-            const auto b = cells_.find({doc, base});
-            std::string cell = Format("%.1f", rate / kMiB);
-            if (b != cells_.end()) cell += Format(" (x%.2f)", rate / Rate(b->second));
-            line += pad(cell, kCol);
-        }
+    for (const std::string& parser : group.sides) {
+        line = RowName(parser);
+        for (const std::string& doc : group.docs)
+            line += Pad(RateCell(group, doc, parser), kCol);
         out << line << "\n";
     }
+    PrintNotes(out, group, false);
+}
 
-    // Parsers that disagree on the element count have not parsed the same document.
-    for (const std::string& doc : docs_) {
-        double first = -1;
-        bool agree = true;
-        for (const std::string& parser : parsers_) {
-            const auto it = cells_.find({doc, parser});
-            if (it == cells_.end()) continue;
-            if (first < 0) first = it->second.elements;
-            agree = agree && it->second.elements == first;
-        }
-        if (!agree) {
-            out << "note: element counts differ on " << doc << ":";
-            for (const std::string& parser : parsers_)
-                if (const auto it = cells_.find({doc, parser}); it != cells_.end())
-                    out << " " << parser << "=" << static_cast<long long>(it->second.elements);
-            out << "\n";
-        }
-    }
+void SummaryReporter::PrintLoad(std::ostream& out) const {
+    const auto it = groups_.find("Load");
+    if (it == groups_.end()) return;
+    const Group& group = it->second;
+    auto size = [&](const std::string& doc) {
+        for (const std::string& side : group.sides)
+            if (const Cell* c = Find(group, doc, side); c != nullptr && c->fileBytes >= 0)
+                return Format("%.2f", c->fileBytes / kMiB);
+        return std::string("?");
+    };
+    out << "\nWhole-file load, MiB/s of the file's bytes (x ratio to " << kBaselineParser
+        << "; median over repetitions)\n";
+    PrintTable(out, group, "size MiB", size,
+               [&](const std::string& doc, const std::string& side) { return RateCell(group, doc, side); });
+
+    out << "\nHeap per file byte once loaded: kept / peak during the load (x kept ratio to "
+        << kBaselineParser << ")\n";
+    PrintTable(out, group, "", nullptr, [&](const std::string& doc, const std::string& side) {
+        const Cell* c = Find(group, doc, side);
+        if (c == nullptr || c->keptPerByte < 0) return std::string("-");
+        std::string text = Format("%.2f / %.2f", c->keptPerByte, c->peakPerByte);
+        if (const Cell* b = Find(group, doc, std::string(kBaselineParser));
+            b != nullptr && b->keptPerByte > 0)
+            text += Format(" (x%.2f)", c->keptPerByte / b->keptPerByte);
+        return text;
+    });
+    PrintNotes(out, group, true);
+}
+
+void SummaryReporter::PrintSave(std::ostream& out) const {
+    const auto it = groups_.find("Save");
+    if (it == groups_.end()) return;
+    const Group& group = it->second;
+    out << "\nWhole-document save, MiB/s of the bytes written (x ratio to " << kBaselineParser
+        << "; median over repetitions); MiB written\n";
+    PrintTable(out, group, "", nullptr, [&](const std::string& doc, const std::string& side) {
+        const Cell* c = Find(group, doc, side);
+        if (c == nullptr) return std::string("-");
+        return RateCell(group, doc, side) + Format(" %.0f", c->fileBytes / kMiB);
+    });
+    PrintNotes(out, group, true);
+}
+
+void SummaryReporter::Finalize() {
+    ConsoleReporter::Finalize();
+    if (groups_.empty()) return;
+    std::ostream& out = GetOutputStream();
+    PrintParse(out);
+    PrintLoad(out);
+    PrintSave(out);
     out.flush();
 }
 

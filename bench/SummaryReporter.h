@@ -1,12 +1,14 @@
-// Console output as usual, followed by a table of the Parse/<document>/<parser> results: MiB/s of
-// the UTF-8 text for each parser on each document, and its ratio to the baseline parser.
+// Console output as usual, followed by tables of the results: for Parse/<document>/<parser>, MiB/s of
+// the UTF-8 text and the ratio to the baseline parser; for Load/<file>/<side>, MiB/s of the file's
+// bytes, the ratio to the baseline, and the heap kept and at its peak per file byte; for
+// Save/<file>/<side>, MiB/s of the bytes written and the ratio to the baseline.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace zebbench {
@@ -22,12 +24,25 @@ class SummaryReporter : public benchmark::ConsoleReporter {
         std::vector<double> bytesPerSecond;  // one per repetition shown
         double medianAggregate = -1;         // the library's median over repetitions, when shown
         double elements = 0;
+        double fileBytes = -1;  // Load: the file's size; Save: the size written
+        double keptPerByte = -1;
+        double peakPerByte = -1;
+        std::string label;
+    };
+
+    // The cases of one kind (Parse, Load, Save), in the order first seen.
+    struct Group {
+        std::vector<std::string> docs;
+        std::vector<std::string> sides;
+        std::map<std::pair<std::string, std::string>, Cell> cells;  // (document, side)
     };
 
   private:
-    std::vector<std::string> docs_;                              // in the order first seen
-    std::vector<std::string> parsers_;                           // in the order first seen
-    std::map<std::pair<std::string, std::string>, Cell> cells_;  // (document, parser)
+    void PrintParse(std::ostream& out) const;
+    void PrintLoad(std::ostream& out) const;
+    void PrintSave(std::ostream& out) const;
+
+    std::map<std::string, Group> groups_;
 };
 
 }  // namespace zebbench
