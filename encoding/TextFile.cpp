@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "encoding/Conversion.h"
 #include "encoding/Detection.h"
 #include "encoding/EncodingNames.h"
 #include "markup/ResultLog.h"
+#include "platform/CodePage.h"
 #include "platform/LastError.h"
 #include "platform/WideFile.h"
 
@@ -19,16 +25,41 @@ namespace {
 constexpr int32_t kProbeSize = 1024;
 // Sizes and positions are kept below this, the largest a 32-bit signed count can describe.
 constexpr int64_t kFileLimit = int64_t{1} << 31;
-// A long text is converted for writing in pieces of about this many units, each ending after an ASCII
-// unit, so that no count of the platform's conversion can overflow and stateful encodings (which are
-// back in their initial state after an ASCII character) write the same bytes as one pass would.
+// A long text is measured in pieces of about this many units, and converted and written in pieces of
+// kWriteUnits through one small buffer. Each piece ends after an ASCII unit, so no count of the
+// platform's conversion can overflow and stateful encodings (which are back in their initial state
+// after an ASCII character) write the same bytes as one pass would.
 constexpr size_t kPieceUnits = size_t{1} << 26;
+constexpr size_t kWriteUnits = size_t{1} << 18;
+
+// The first unit whose value is 0, or `end`; files seldom hold one, so the search is the whole cost.
+template <typename Unit>
+Unit* FindZeroUnit(Unit* units, Unit* end) {
+    return std::find(units, end, Unit{0});
+}
+
+#if defined(__SSE2__)
+template <>
+ZChar* FindZeroUnit(ZChar* units, ZChar* end) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - units >= 32; units += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 24));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)),
+                                         _mm_or_si128(_mm_cmpeq_epi16(c, zero), _mm_cmpeq_epi16(d, zero)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+    return std::find(units, end, ZChar{0});
+}
+#endif
 
 // Removes the units whose value is 0, keeping the order of the rest; returns how many remain.
 template <typename Unit>
 size_t RemoveZeroUnits(Unit* units, size_t count) {
     Unit* end = units + count;
-    Unit* first = std::find(units, end, Unit{0});
+    Unit* first = FindZeroUnit(units, end);
     if (first == end) return count;
     return static_cast<size_t>(std::remove(first, end, Unit{0}) - units);
 }
@@ -50,34 +81,27 @@ bool IsUtf32Name(const ZString& name) {
     return CodePageFromName(name.c_str()) == kCodePageUtf32;
 }
 
-// Where the next piece of a long text ends: after the last ASCII unit of the window, else anywhere but
-// inside a surrogate pair.
-size_t PieceEnd(const ZChar* text, size_t from, size_t count) {
-    if (count - from <= kPieceUnits) return count;
-    size_t end = from + kPieceUnits;
-    for (size_t i = end; i > from + kPieceUnits / 2; --i) {
+// Where the next piece of at most `piece` units ends: after the last ASCII unit of the window's second
+// half, else anywhere but inside a surrogate pair.
+size_t PieceEnd(const ZChar* text, size_t from, size_t count, size_t piece) {
+    if (count - from <= piece) return count;
+    const size_t end = from + piece;
+    for (size_t i = end; i > from + piece / 2; --i) {
         if (static_cast<uint16_t>(text[i - 1]) < 0x80) return i;
     }
     const uint16_t last = static_cast<uint16_t>(text[end - 1]);
     return last >= 0xD800 && last < 0xDC00 ? end - 1 : end;
 }
 
-// Converts the whole text from UTF-16 to `targetName`, piece by piece: measures when output is null,
-// else writes at most `capacity` target units. Returns the units (-1 when a piece of a conversion that
-// should fit does not), and ORs the loss flags of the pieces into `loss`.
-int64_t ConvertForWriting(const ZString& text, const ZString& targetName, void* output, int64_t capacity,
-                          int32_t unitWidth, int32_t& loss) {
+// Measures the text's size in `targetName` piece by piece, ORing the loss flags of the pieces into
+// `loss`. 0 when the platform cannot produce the encoding.
+int64_t MeasureForWriting(const ZString& text, const ZString& targetName, int32_t& loss) {
     int64_t total = 0;
     for (size_t from = 0; from < text.size();) {
-        const size_t end = PieceEnd(text.data(), from, text.size());
+        const size_t end = PieceEnd(text.data(), from, text.size(), kPieceUnits);
         ConversionRequest request(ZEB_T("UTF-16"), text.data() + from, static_cast<int32_t>(end - from));
-        void* at = nullptr;
-        if (output != nullptr) {
-            request.outputCount = static_cast<int32_t>(std::min<int64_t>(capacity - total, INT32_MAX));
-            at = static_cast<uint8_t*>(output) + total * unitWidth;
-        }
-        const int32_t produced = ConvertText(request, at, targetName.c_str());
-        if (produced == 0) return output != nullptr ? -1 : 0;
+        const int32_t produced = ConvertText(request, nullptr, targetName.c_str());
+        if (produced == 0) return 0;
         loss |= request.loss;
         total += produced;
         from = end;
@@ -244,18 +268,31 @@ bool TextFile::ReadText(ZString& text) {
     }
 
     if (IsUtf32Name(encodingName)) unitWidth = 4;
-    std::unique_ptr<uint8_t[]> bytes(new uint8_t[requestSize]);
-    if (!ReadBlock(bytes.get())) return false;
-    if (encodingName.empty()) {
-        if (IsUtf8Text(bytes.get(), static_cast<int32_t>(unitCount))) {
-            encodingName = ZEB_T("UTF-8");
-            AppendResult(resultLog, ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordUpdate, -1,
-                         -1);
+    std::unique_ptr<uint8_t[]> bytes;
+    const uint8_t* content;
+    if (unitWidth == 1 && (encodingName.empty() || CodePageFromName(encodingName.c_str()) == kCodePageUtf8)) {
+        // Likely UTF-8: the bytes are read into the upper half of the text's own storage and converted
+        // forward in place, so the file needs no buffer of its own.
+        text.reserve(requestSize + requestSize / 100);
+        text.resize(requestSize);
+        uint8_t* upper = reinterpret_cast<uint8_t*>(text.data()) + requestSize;
+        if (!ReadBlock(upper)) {
+            ZString().swap(text);
+            return false;
         }
-        Append(ZEB_T("utf8_detection"), nullptr, 0, -1);
+        if (SettleUtf8(upper)) return ConvertUtf8InPlace(upper, text);
+        // Not UTF-8 after all: the bytes move out of the text's storage for the code page's conversion.
+        bytes.reset(new uint8_t[unitCount]);
+        std::memcpy(bytes.get(), upper, unitCount);
+        ZString().swap(text);
+        content = bytes.get();
+    } else {
+        bytes.reset(new uint8_t[requestSize]);
+        if (!ReadBlock(bytes.get())) return false;
+        content = bytes.get();
     }
     // Measure, then convert straight into the text; the file's bytes go as soon as they are converted.
-    ConversionRequest request(encodingName.c_str(), bytes.get(), static_cast<int32_t>(unitCount));
+    ConversionRequest request(encodingName.c_str(), content, static_cast<int32_t>(unitCount));
     const int32_t needed = ConvertText(request, nullptr, ZEB_T("UTF-16"));
     size_t produced = 0;
     if (needed > 0) {
@@ -268,35 +305,49 @@ bool TextFile::ReadText(ZString& text) {
     bytes.reset();
     // Zero bytes are gone, but some encodings can still write U+0000 (UTF-7's "+AAA-"); the scanner
     // would take it for the end of the text.
-    if (CodePageFromName(encodingName.c_str()) != kCodePageUtf8)
-        produced = RemoveZeroUnits(text.data(), produced);
+    produced = RemoveZeroUnits(text.data(), produced);
     text.resize(produced);
     Append(ZEB_T("converted_to"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
            static_cast<int64_t>(produced));
     return true;
 }
 
-bool TextFile::WriteBlock(const void* units) {
-    requestSize = static_cast<size_t>(unitWidth) * unitCount;
-    const void* bytes = units;
-    std::unique_ptr<ZChar[]> swapped;
-    if ((mode & ModeUtf16Be) != 0) {
-        // The document's own text stays as it is: the swap is made in a copy.
-        swapped.reset(new ZChar[unitCount]);
-        std::memcpy(swapped.get(), units, unitCount * sizeof(ZChar));
-        SwapUnitBytes(swapped.get(), unitCount);
-        bytes = swapped.get();
-        Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+bool TextFile::SettleUtf8(const uint8_t* bytes) {
+    if (!encodingName.empty()) return CodePageFromName(encodingName.c_str()) == kCodePageUtf8;
+    const bool utf8 = IsUtf8Text(bytes, static_cast<int32_t>(unitCount));
+    if (utf8) {
+        encodingName = ZEB_T("UTF-8");
+        AppendResult(resultLog, ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordUpdate, -1, -1);
     }
-    if (requestSize == 0) return ReportFileError();
+    Append(ZEB_T("utf8_detection"), nullptr, 0, -1);
+    return utf8;
+}
+
+bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
+    const size_t produced =
+        static_cast<size_t>(Utf8ToWideInPlace(bytes, static_cast<int32_t>(unitCount), text.data()));
+    text.resize(produced);
+    // Text of many multi-byte characters needs far fewer units than its bytes: it gets storage of its
+    // own size, with the usual spare hundredth.
+    const size_t wanted = produced + produced / 100;
+    if (text.capacity() > wanted + wanted / 32 + 64) {
+        ZString fitted;
+        fitted.reserve(wanted);
+        fitted.assign(text);
+        text.swap(fitted);
+    }
+    Append(ZEB_T("converted_to"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
+           static_cast<int64_t>(produced));
+    return true;
+}
+
+bool TextFile::WriteBlock(const void* bytes, size_t count) {
     SetLastErrorCode(0);
-    if (WriteBytes(replacement_.stream, bytes, requestSize) != requestSize) {
-        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
+    if (count == 0 || WriteBytes(replacement_.stream, bytes, count) != count) {
+        if (LastErrorCode() == 0) SetLastErrorCode(count == 0 ? kErrorInvalidArgument : kErrorWriteFault);
         return ReportFileError();
     }
-    position += static_cast<int64_t>(requestSize);
-    Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength,
-           static_cast<int64_t>(unitCount));
+    position += static_cast<int64_t>(count);
     return true;
 }
 
@@ -312,13 +363,28 @@ bool TextFile::WriteText(const ZString& text) {
             SetLastErrorCode(kErrorFileTooLarge);
             return ReportFileError();
         }
+        if ((mode & ModeUtf16Be) == 0) {
+            if (!WriteBlock(text.data(), count * sizeof(ZChar))) return false;
+        } else {
+            // The document's own text stays as it is: the units are swapped a piece at a time in a copy.
+            Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+            std::unique_ptr<ZChar[]> swapped(new ZChar[std::min(count, kWriteUnits)]);
+            for (size_t from = 0; from < count; from += kWriteUnits) {
+                const size_t units = std::min(count - from, kWriteUnits);
+                std::memcpy(swapped.get(), text.data() + from, units * sizeof(ZChar));
+                SwapUnitBytes(swapped.get(), units);
+                if (!WriteBlock(swapped.get(), units * sizeof(ZChar))) return false;
+            }
+        }
         unitCount = count;
-        return WriteBlock(text.data());
+        Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength,
+               static_cast<int64_t>(count));
+        return true;
     }
 
     if (IsUtf32Name(encodingName)) unitWidth = 4;
     int32_t loss = 0;
-    const int64_t needed = ConvertForWriting(text, encodingName, nullptr, 0, unitWidth, loss);
+    const int64_t needed = MeasureForWriting(text, encodingName, loss);
     Append(ZEB_T("converted_from"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
            static_cast<int64_t>(count));
     if (needed == 0) {
@@ -330,16 +396,37 @@ bool TextFile::WriteText(const ZString& text) {
         SetLastErrorCode(kErrorFileTooLarge);
         return ReportFileError();
     }
-    std::unique_ptr<uint8_t[]> output(new uint8_t[static_cast<size_t>(needed * unitWidth)]);
-    loss = 0;
-    const int64_t produced = ConvertForWriting(text, encodingName, output.get(), needed, unitWidth, loss);
-    if (produced != needed) {
-        SetLastErrorCode(kErrorInvalidArgument);
-        return ReportFileError();
-    }
     if (loss != 0) Append(ZEB_T("conversion_loss"), nullptr, 0, -1);
-    unitCount = static_cast<size_t>(needed);
-    return WriteBlock(output.get());
+    // Converted and written a piece at a time through one buffer, which stays in the cache; a piece
+    // that needs more room than four units a unit (escapes of a stateful encoding) is measured first.
+    std::vector<uint8_t> buffer;
+    int64_t written = 0;
+    for (size_t from = 0; from < count;) {
+        const size_t end = PieceEnd(text.data(), from, count, kWriteUnits);
+        ConversionRequest request(ZEB_T("UTF-16"), text.data() + from, static_cast<int32_t>(end - from));
+        request.targetName = encodingName;
+        int32_t room = static_cast<int32_t>(4 * (end - from) + 16);
+        if (buffer.size() < static_cast<size_t>(room) * unitWidth)
+            buffer.resize(static_cast<size_t>(room) * unitWidth);
+        request.outputCount = room;
+        int32_t produced = ConvertText(request, buffer.data(), nullptr);
+        if (produced == 0) {
+            room = ConvertText(request, nullptr, nullptr);
+            buffer.resize(static_cast<size_t>(room) * unitWidth);
+            request.outputCount = room;
+            produced = room > 0 ? ConvertText(request, buffer.data(), nullptr) : 0;
+        }
+        written += produced;
+        if (produced == 0 || written > needed) {
+            SetLastErrorCode(kErrorInvalidArgument);
+            return ReportFileError();
+        }
+        if (!WriteBlock(buffer.data(), static_cast<size_t>(produced) * unitWidth)) return false;
+        from = end;
+    }
+    unitCount = static_cast<size_t>(written);
+    Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength, written);
+    return true;
 }
 
 bool TextFile::SettleWriteEncoding(const ZString& text) {

@@ -47,7 +47,11 @@ class TextFile {
 
   private:
     bool ReadBlock(void* buffer);
-    bool WriteBlock(const void* units);
+    // With no encoding name yet, the UTF-8 test on the content read; true when the content is UTF-8.
+    bool SettleUtf8(const uint8_t* bytes);
+    bool ConvertUtf8InPlace(const uint8_t* bytes, ZString& text);
+    // Writes `count` bytes at the position; a write of nothing fails like a failed one.
+    bool WriteBlock(const void* bytes, size_t count);
     bool WriteMark(const uint8_t* bytes, int32_t length);
     bool ReportFileError();
     void Append(const ZChar* name, const ZChar* value, uint32_t flags, int64_t number);

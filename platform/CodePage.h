@@ -32,4 +32,11 @@ int32_t MultiByteToWide(int32_t codePage, const uint8_t* source, int32_t sourceC
 int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCount, uint8_t* output,
                         int32_t outputCapacity, int32_t* usedDefault);
 
+// UTF-8 to UTF-16 within one buffer, so that a file's bytes need no second buffer: the `count` bytes
+// stand at or beyond reinterpret_cast<uint8_t*>(units) + count (in the upper half of a buffer of
+// `count` units, say), and their UTF-16 form, the units MultiByteToWide(65001, ...) gives for them, is
+// written from units[0] on. UTF-8 never gives more units than it has bytes, so the writing never
+// reaches bytes not yet read. Returns the number of units.
+int32_t Utf8ToWideInPlace(const uint8_t* bytes, int32_t count, ZChar* units);
+
 }  // namespace zeb

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "encoding/Conversion.h"
 #include "encoding/TextFile.h"
 #include "platform/LastError.h"
 #include "platform/WideFile.h"
@@ -244,6 +245,54 @@ TEST_F(TextFileTest, LoadFailures) {
     ZString log;
     EXPECT_FALSE(LoadDocumentFile(nullptr, text, &log, nullptr));
     EXPECT_EQ(Printable(log), FileError(kErrorInvalidArgument));
+}
+
+// A long text is written in pieces; the bytes are those of one conversion of the whole text, also for
+// a stateful encoding and for one that writes pairs as four bytes.
+TEST_F(TextFileTest, LongTextsSaveAsOneConversionWould) {
+    for (const char* encoding : {"UTF-8", "iso-2022-jp", "GB18030", "utf-7"}) {
+        SCOPED_TRACE(encoding);
+        ZString text = Z("<?xml version='1.0' encoding='") + Z(encoding) + Z("'?><a>");
+        for (int i = 0; text.size() < 700000; ++i) {
+            text += Z("line ");
+            text += i % 3 == 0 ? ZString{0x6771, 0x4EAC} : i % 3 == 1 ? ZString{0xD83C, 0xDFAC} : Z("x");
+            text += i % 7 == 0 ? Z("\r\n") : Z(" ");
+        }
+        text += Z("</a>");
+        ConversionRequest whole(ZEB_T("UTF-16"), text.data(), static_cast<int32_t>(text.size()));
+        const int32_t size = ConvertText(whole, nullptr, Z(encoding).c_str());
+        ASSERT_GT(size, 0);
+        std::string expected(static_cast<size_t>(size), '\0');
+        whole.outputCount = size;
+        ASSERT_EQ(ConvertText(whole, expected.data(), nullptr), size);
+
+        const fs::path target = folder_ / "long.xml";
+        uint32_t flags = 0;
+        ASSERT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, nullptr, &flags));
+        EXPECT_TRUE(ReadAll(target) == expected);
+        ZString loaded;
+        ASSERT_TRUE(LoadDocumentFile(PathText(target).c_str(), loaded, nullptr, &flags));
+        if (std::string(encoding) != "iso-2022-jp") {  // it has no emoji: they come back as '?'
+            EXPECT_TRUE(loaded == text);
+        }
+    }
+}
+
+// Text of multi-byte characters is read in the storage of its bytes, then given storage of its own
+// size: nothing of the file's size is kept.
+TEST_F(TextFileTest, LoadedTextKeepsOnlyItsOwnSize) {
+    std::string bytes = "<a>";
+    for (int i = 0; i < 20000; ++i)
+        bytes += "\xE6\x9D\xB1";  // one unit from three bytes
+    bytes += "</a>";
+    const fs::path file = folder_ / "wide.xml";
+    WriteAll(file, bytes);
+    ZString text;
+    ASSERT_TRUE(LoadDocumentFile(PathText(file).c_str(), text, nullptr, nullptr));
+    ASSERT_EQ(text.size(), 20007u);
+    EXPECT_EQ(text[3], 0x6771);
+    EXPECT_LE(text.capacity(), text.size() + text.size() / 100 + text.size() / 16 + 64);
+    EXPECT_GE(text.capacity(), text.size() + text.size() / 100);
 }
 
 // Files of 2 GiB or more are refused at the open; sparse files make them without writing them.

@@ -138,6 +138,31 @@ INSTANTIATE_TEST_SUITE_P(Encodings, FileRoundTrip,
                              return name;
                          });
 
+// A long UTF-8 text of characters of every length loads to the text a decoder of its own gives,
+// wherever the characters fall against the pieces the conversion works in, and saves to its bytes.
+TEST(FileSlots, LongMixedUtf8LoadsExactly) {
+    const char* pieces[] = {"a", "\xC3\xA9", "\xE6\x9D\xB1", "\xF0\x9F\x8E\xAC", "\r\n", "xyz"};
+    std::mt19937 random(7);
+    std::string bytes = "<doc>";
+    ZString expected = ZEB_T("<doc>");
+    while (bytes.size() < 100000) {
+        const std::string piece = pieces[random() % 6];
+        bytes += piece;
+        expected += FromUtf8(piece);
+    }
+    bytes += "</doc>";
+    expected += ZEB_T("</doc>");
+    TempFolder folder;
+    const fs::path file = folder.path() / "mixed.xml";
+    WriteBytes(file, bytes);
+    Object xml;
+    EXPECT_TRUE(xml->LoadFromFile(PathText(file).c_str())) << Narrow(xml->GetResultText());
+    EXPECT_TRUE(xml->GetXmlString() == expected);
+    const fs::path copy = folder.path() / "copy.xml";
+    ASSERT_TRUE(xml->SaveToFile(PathText(copy).c_str()));
+    EXPECT_TRUE(ReadBytes(copy) == bytes);
+}
+
 // The XML files that come with the machine load, and a save gives back their bytes exactly.
 TEST(FileSlots, RealFilesSaveTheirOwnBytes) {
     std::vector<fs::path> files;
