@@ -28,7 +28,10 @@ int32_t MultiByteToWide(int32_t codePage, const uint8_t* source, int32_t sourceC
 // UTF-7, the ISO-2022 family, HZ, GB18030, ISCII); for UTF-8 and UTF-7 a non-null one fails the call,
 // as the system's does. An unpaired surrogate is converted as the system does (U+FFFD for UTF-8, the
 // default character elsewhere); the table-based pages give each half of a surrogate pair they cannot
-// hold its own default character.
+// hold its own default character. A look-alike written for a character the page lacks (ICU's
+// fallback, the system's best fit) is never a byte that reads back as a control character: such a
+// character gets the default character instead. The system's own calls on Windows keep the glyph
+// controls of the DOS pages (tests/data/codepages-differences.txt lists them).
 int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCount, uint8_t* output,
                         int32_t outputCapacity, int32_t* usedDefault);
 

@@ -9,6 +9,7 @@
 #include <unicode/ucnv_err.h>
 
 #include <climits>
+#include <optional>
 #include <type_traits>
 
 #include "platform/CodePageCatalog.h"
@@ -56,91 +57,8 @@ class Converter {
     UConverter* converter_ = nullptr;
 };
 
-// Writes the substitute and notes that it did, for the loss flag. Unlike ICU's own substitution
-// callback it does not drop default-ignorable characters (U+200B, U+FEFF, ...), and it writes a
-// surrogate pair the page cannot hold as two substitutes: Windows' tables hold UTF-16 units and give
-// each half its default character. (ICU's ISO-2022 converters write one substitute whatever it is.)
-void SubstituteAndNote(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t length,
-                       UChar32, UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) return;
-    *static_cast<bool*>(const_cast<void*>(context)) = true;
-    *status = U_ZERO_ERROR;
-    UErrorCode doubled = U_ZERO_ERROR;
-    if (length == 2) ucnv_setSubstChars(args->converter, "??", 2, &doubled);
-    ucnv_cbFromUWriteSub(args, 0, status);
-    if (length == 2 && U_SUCCESS(doubled)) {
-        UErrorCode restored = U_ZERO_ERROR;
-        ucnv_setSubstChars(args->converter, "?", 1, &restored);
-    }
-}
-
-constexpr int32_t kMeasureChunk = 2048;
-
-int32_t IcuToUnicode(const char* name, const uint8_t* source, int32_t count, ZChar* output,
-                     int32_t capacity) {
-    Converter converter(name);
-    if (converter.get() == nullptr) return 0;
-    const char* in = reinterpret_cast<const char*>(source);
-    const char* inEnd = in + count;
-    UErrorCode status = U_ZERO_ERROR;
-    if (capacity == 0) {
-        int64_t total = 0;
-        UChar chunk[kMeasureChunk];
-        do {
-            status = U_ZERO_ERROR;
-            UChar* out = chunk;
-            ucnv_toUnicode(converter.get(), &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true, &status);
-            total += out - chunk;
-        } while (status == U_BUFFER_OVERFLOW_ERROR);
-        return U_FAILURE(status) || total > INT32_MAX ? 0 : static_cast<int32_t>(total);
-    }
-    UChar* out = output;
-    ucnv_toUnicode(converter.get(), &out, output + capacity, &in, inEnd, nullptr, true, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        // ICU stops when the room is full, although what is left may convert to nothing (a closing
-        // escape sequence or UTF-7's '-'): the call fails only if it does not.
-        UChar spare[1];
-        UChar* rest = spare;
-        status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &rest, spare + 1, &in, inEnd, nullptr, true, &status);
-        if (rest != spare) return 0;
-    }
-    return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - output);
-}
-
-int32_t IcuFromUnicode(const char* name, const ZChar* source, int32_t count, uint8_t* output,
-                       int32_t capacity, bool& loss) {
-    Converter converter(name);
-    if (converter.get() == nullptr) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), SubstituteAndNote, &loss, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return 0;
-    const UChar* in = source;
-    const UChar* inEnd = source + count;
-    if (capacity == 0) {
-        int64_t total = 0;
-        char chunk[kMeasureChunk];
-        do {
-            status = U_ZERO_ERROR;
-            char* out = chunk;
-            ucnv_fromUnicode(converter.get(), &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true,
-                             &status);
-            total += out - chunk;
-        } while (status == U_BUFFER_OVERFLOW_ERROR);
-        return U_FAILURE(status) || total > INT32_MAX ? 0 : static_cast<int32_t>(total);
-    }
-    char* const start = reinterpret_cast<char*>(output);
-    char* out = start;
-    ucnv_fromUnicode(converter.get(), &out, start + capacity, &in, inEnd, nullptr, true, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        // As for bytes: the call fails only if the rest converts to something.
-        char spare[1];
-        char* rest = spare;
-        status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &rest, spare + 1, &in, inEnd, nullptr, true, &status);
-        if (rest != spare) return 0;
-    }
-    return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - start);
+bool IsControl(UChar unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
 }
 
 // ICU's Shift-JIS table orders 1A, 1C and 7F as IBM's PC convention does (1A reads as U+001C, 1C as
@@ -180,6 +98,210 @@ void UndoIbmControlOrder(uint8_t* bytes, int32_t count) {
                 break;
         }
     }
+}
+
+// Leaves the error as it is: unlike ICU's stop callback it does not let a default-ignorable character
+// pass as written.
+void StopAtUnmappable(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                      UConverterCallbackReason, UErrorCode*) {}
+
+// One conversion to bytes. On a page whose fallbacks come from tables the converter runs with
+// fallbacks off, so that each character the page holds only as a fallback comes to the callback; the
+// callback writes the fallback unless its bytes read back as a control character. ICU's IBM tables carry the
+// IBM PC glyph fallbacks (halfwidth arrows as 1B and 18, a bullet as 07), and a control written for a
+// character that is not one changes the text's structure; such a character takes the default character
+// instead, as Windows gives a character with no best fit. The probe converters open on the first character
+// that needs them, so text the page holds costs nothing more.
+class FromUnicodeCall {
+  public:
+    FromUnicodeCall(const CodePageEntry& page, const char* encoder, bool checksFallbacks)
+        : checksFallbacks(checksFallbacks), page_(page), encoder_(encoder) {}
+
+    const bool checksFallbacks;
+    bool loss = false;
+    // Set while a fallback is written through the page's converter, which then does not come back to
+    // the callback for it; if it did, the character would take the substitute instead of looping.
+    bool writingFallback = false;
+
+    // Whether the page's fallback for `units`, one code point, reads back with no control but the code
+    // point itself. Text the page cannot hold tends to repeat its characters, so the answers are kept.
+    bool HasPlainFallback(const UChar* units, int32_t length, UChar32 codePoint) {
+        Answer& answer = answers_[static_cast<uint32_t>(codePoint) % kAnswers];
+        if (answer.codePoint != codePoint) {
+            answer.codePoint = codePoint;
+            answer.plain = Probe(units, length, codePoint);
+        }
+        return answer.plain;
+    }
+
+  private:
+    bool Probe(const UChar* units, int32_t length, UChar32 codePoint) {
+        if (!probe_) {
+            probe_.emplace(encoder_);
+            reader_.emplace(page_.decoder);
+            UErrorCode status = U_ZERO_ERROR;
+            if (probe_->get() != nullptr)
+                ucnv_setFromUCallBack(probe_->get(), StopAtUnmappable, nullptr, nullptr, nullptr, &status);
+            usable_ = U_SUCCESS(status) && probe_->get() != nullptr && reader_->get() != nullptr;
+        }
+        if (!usable_) return false;
+        // A stateful page's bytes come with the escapes around them; the reader takes those away.
+        char bytes[32];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t count = ucnv_fromUChars(probe_->get(), bytes, sizeof bytes, units, length, &status);
+        if (U_FAILURE(status) || count <= 0) return false;
+        // Read as the page reads what it writes.
+        const bool ibmOrder = page_.kind == CodePageKind::IcuIbmControls;
+        if (ibmOrder) UndoIbmControlOrder(reinterpret_cast<uint8_t*>(bytes), count);
+        UChar back[8];
+        status = U_ZERO_ERROR;
+        const int32_t read = ucnv_toUChars(reader_->get(), back, 8, bytes, count, &status);
+        if (U_FAILURE(status)) return false;
+        if (ibmOrder) UndoIbmControlOrder(back, read);
+        for (int32_t i = 0; i < read; ++i)
+            if (IsControl(back[i]) && back[i] != codePoint) return false;
+        return true;
+    }
+
+    struct Answer {
+        UChar32 codePoint = -1;
+        bool plain = false;
+    };
+    static constexpr uint32_t kAnswers = 64;
+
+    const CodePageEntry& page_;
+    const char* encoder_;
+    std::optional<Converter> probe_;   // the encoder with fallbacks on
+    std::optional<Converter> reader_;  // the page's decoder
+    bool usable_ = false;
+    Answer answers_[kAnswers];
+};
+
+// Writes the page's fallback for a character it holds only as one (see FromUnicodeCall), else the
+// substitute, noting that it did for the loss flag. Unlike ICU's own substitution callback it does not
+// drop default-ignorable characters (U+200B, U+FEFF, ...), and it writes a surrogate pair the page
+// cannot hold as two substitutes: Windows' tables hold UTF-16 units and give each half its default
+// character. (ICU's ISO-2022 converters write one substitute whatever it is.)
+void WriteFallbackOrSubstitute(const void* context, UConverterFromUnicodeArgs* args, const UChar* units,
+                               int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
+                               UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) return;
+    FromUnicodeCall& call = *static_cast<FromUnicodeCall*>(const_cast<void*>(context));
+    if (reason == UCNV_UNASSIGNED && call.checksFallbacks && length <= 2 && !call.writingFallback) {
+        // The units live in the converter, which the write below uses again.
+        UChar character[2] = {units[0], length == 2 ? units[1] : UChar{0}};
+        if (call.HasPlainFallback(character, length, codePoint)) {
+            // Through the page's own converter, so that a stateful page writes the escapes it needs.
+            *status = U_ZERO_ERROR;
+            const UChar* source = character;
+            call.writingFallback = true;
+            ucnv_setFallback(args->converter, true);
+            ucnv_cbFromUWriteUChars(args, &source, character + length, 0, status);
+            ucnv_setFallback(args->converter, false);
+            call.writingFallback = false;
+            return;
+        }
+    }
+    call.loss = true;
+    *status = U_ZERO_ERROR;
+    UErrorCode doubled = U_ZERO_ERROR;
+    if (length == 2) ucnv_setSubstChars(args->converter, "??", 2, &doubled);
+    ucnv_cbFromUWriteSub(args, 0, status);
+    if (length == 2 && U_SUCCESS(doubled)) {
+        UErrorCode restored = U_ZERO_ERROR;
+        ucnv_setSubstChars(args->converter, "?", 1, &restored);
+    }
+}
+
+// The converters whose fallbacks are table entries, which the callback is given as the character the
+// text holds. UTF-7 has no fallbacks, and ISCII's script switching hands the callback a character moved
+// to another script's block, so those keep ICU's own handling with fallbacks on.
+bool ChecksFallbacks(UConverter* converter) {
+    switch (ucnv_getType(converter)) {
+        case UCNV_SBCS:
+        case UCNV_DBCS:
+        case UCNV_MBCS:
+        case UCNV_EBCDIC_STATEFUL:
+        case UCNV_ISO_2022:
+        case UCNV_HZ:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr int32_t kMeasureChunk = 2048;
+
+int32_t IcuToUnicode(const char* name, const uint8_t* source, int32_t count, ZChar* output,
+                     int32_t capacity) {
+    Converter converter(name);
+    if (converter.get() == nullptr) return 0;
+    const char* in = reinterpret_cast<const char*>(source);
+    const char* inEnd = in + count;
+    UErrorCode status = U_ZERO_ERROR;
+    if (capacity == 0) {
+        int64_t total = 0;
+        UChar chunk[kMeasureChunk];
+        do {
+            status = U_ZERO_ERROR;
+            UChar* out = chunk;
+            ucnv_toUnicode(converter.get(), &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true, &status);
+            total += out - chunk;
+        } while (status == U_BUFFER_OVERFLOW_ERROR);
+        return U_FAILURE(status) || total > INT32_MAX ? 0 : static_cast<int32_t>(total);
+    }
+    UChar* out = output;
+    ucnv_toUnicode(converter.get(), &out, output + capacity, &in, inEnd, nullptr, true, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        // ICU stops when the room is full, although what is left may convert to nothing (a closing
+        // escape sequence or UTF-7's '-'): the call fails only if it does not.
+        UChar spare[1];
+        UChar* rest = spare;
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter.get(), &rest, spare + 1, &in, inEnd, nullptr, true, &status);
+        if (rest != spare) return 0;
+    }
+    return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - output);
+}
+
+int32_t IcuFromUnicode(const CodePageEntry& page, const ZChar* source, int32_t count, uint8_t* output,
+                       int32_t capacity, bool& loss) {
+    const char* encoder = page.encoder != nullptr ? page.encoder : page.decoder;
+    Converter converter(encoder);
+    if (converter.get() == nullptr) return 0;
+    FromUnicodeCall call(page, encoder, ChecksFallbacks(converter.get()));
+    if (call.checksFallbacks) ucnv_setFallback(converter.get(), false);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), WriteFallbackOrSubstitute, &call, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return 0;
+    const UChar* in = source;
+    const UChar* inEnd = source + count;
+    if (capacity == 0) {
+        int64_t total = 0;
+        char chunk[kMeasureChunk];
+        do {
+            status = U_ZERO_ERROR;
+            char* out = chunk;
+            ucnv_fromUnicode(converter.get(), &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true,
+                             &status);
+            total += out - chunk;
+        } while (status == U_BUFFER_OVERFLOW_ERROR);
+        loss = call.loss;
+        return U_FAILURE(status) || total > INT32_MAX ? 0 : static_cast<int32_t>(total);
+    }
+    char* const start = reinterpret_cast<char*>(output);
+    char* out = start;
+    ucnv_fromUnicode(converter.get(), &out, start + capacity, &in, inEnd, nullptr, true, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        // As for bytes: the call fails only if the rest converts to something.
+        char spare[1];
+        char* rest = spare;
+        status = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter.get(), &rest, spare + 1, &in, inEnd, nullptr, true, &status);
+        if (rest != spare) return 0;
+    }
+    loss = call.loss;
+    return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - start);
 }
 
 }  // namespace
@@ -231,8 +353,7 @@ int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCou
             break;
         case CodePageKind::Icu:
         case CodePageKind::IcuIbmControls: {
-            const char* encoder = page->encoder != nullptr ? page->encoder : page->decoder;
-            count = IcuFromUnicode(encoder, source, sourceCount, output, outputCapacity, loss);
+            count = IcuFromUnicode(*page, source, sourceCount, output, outputCapacity, loss);
             if (page->kind == CodePageKind::IcuIbmControls && outputCapacity > 0)
                 UndoIbmControlOrder(output, count);
             break;

@@ -1,5 +1,6 @@
 // Build-time generator of the single-byte code page tables: reads ICU's converters (and our own 7-bit
-// tables), mends the cells where ICU's tables and Windows' differ, and writes SingleByteTables.cpp.
+// tables), mends the cells where ICU's tables and Windows' differ, drops the fallbacks that would write
+// a character as a control, and writes SingleByteTables.cpp.
 //
 // Usage: gen_single_byte_tables OUTPUT.cpp
 #include <unicode/ucnv.h>
@@ -311,7 +312,8 @@ Tables FromIcu(const char* name) {
         }
     }
 
-    // Every unit the converter writes, fallbacks included (Windows writes its best fits with flags 0).
+    // Every unit the converter writes, fallbacks included (Windows writes its best fits with flags 0);
+    // DropControlFallbacks takes out those into controls once the table is mended.
     status = U_ZERO_ERROR;
     USet* set = uset_openEmpty();
     ucnv_getUnicodeSet(converter, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &status);
@@ -364,6 +366,23 @@ Tables SevenBit(const SevenBitPage& page) {
     return t;
 }
 
+bool IsControl(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// ICU's IBM tables carry the IBM PC glyph fallbacks: characters the page lacks written as the byte
+// whose glyph they were on the PC screen (a bullet as 07, a note as 0D, box drawing as 80-9F in
+// 28592), bytes that read back as controls. A control written for a character that is not one changes
+// the text's structure, so such a fallback is dropped and the character takes the default character.
+// Round trips stay, so each control still writes as itself.
+void DropControlFallbacks(Tables& t) {
+    for (int u = 1; u < 0x10000; ++u) {
+        const uint8_t byte = t.fromUnicode[u];
+        const char16_t back = t.toUnicode[byte];
+        if (byte != 0 && back != u && IsControl(back)) t.fromUnicode[u] = 0;
+    }
+}
+
 Tables Build(const zeb::CodePageEntry& entry) {
     Tables t;
     if (entry.decoder != nullptr) {
@@ -386,6 +405,7 @@ Tables Build(const zeb::CodePageEntry& entry) {
         for (const Cell& c : page.cells)
             t.fromUnicode[c.unit] = c.byte;
     }
+    DropControlFallbacks(t);
     if (t.fromUnicode[0] != 0 || t.toUnicode[0] != 0)
         Fail("code page " + std::to_string(entry.codePage) + " does not keep U+0000 as 0");
     for (int u = 0xD800; u <= 0xDFFF; ++u)

@@ -293,10 +293,13 @@ TEST(SingleBytePages, EveryUnitWritesAsIcuWritesItAndReadBytesGoBack) {
         EXPECT_EQ(loss, 1);
         size_t mismatches = 0;
         for (size_t i = 0; i < units.size() && mismatches < 10; ++i) {
-            if (ours[i] == expected[i] || mended.count(units[i]) != 0) continue;
+            // A fallback whose byte reads back as a control the unit is not is dropped: '?' instead.
+            const char16_t back = icuRead[expected[i]];
+            const bool control = back != units[i] && (back < 0x20 || (back >= 0x7F && back <= 0x9F));
+            const uint8_t want = control ? uint8_t{0x3F} : expected[i];
+            if (ours[i] == want || mended.count(units[i]) != 0) continue;
             ++mismatches;
-            ADD_FAILURE() << "U+" << Hex(units[i]) << ": ours " << Hex(ours[i]) << ", expected "
-                          << Hex(expected[i]);
+            ADD_FAILURE() << "U+" << Hex(units[i]) << ": ours " << Hex(ours[i]) << ", expected " << Hex(want);
         }
 
         // Round trip of every byte whose unit no other byte reads as.
