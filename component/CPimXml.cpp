@@ -1,6 +1,7 @@
 // Construction, destruction and the IUnknown operations of the component object.
 #include "component/CPimXml.h"
 
+#include "payload/BlobFile.h"
 #include "platform/Interlocked.h"
 
 namespace zeb {
@@ -11,6 +12,8 @@ CPimXml::CPimXml() : document_(new MarkupDocument) {}
 // for writing), then the returned string's storage, then the base.
 CPimXml::~CPimXml() {
     document_.reset();
+    delete blobFile_;
+    blobFile_ = nullptr;
     ZString().swap(returnedString_);
 }
 

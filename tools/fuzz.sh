@@ -16,7 +16,7 @@ build=$(realpath -m "${ZEB_FUZZ_BUILD_DIR:-build-fuzz}")
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_FUZZ=ON \
     -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
-targets=${ZEB_FUZZ_TARGETS:-FuzzParseEdit FuzzConvertDetect}
+targets=${ZEB_FUZZ_TARGETS:-FuzzParseEdit FuzzConvertDetect FuzzBase64 FuzzBlobFile}
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets
 
