@@ -40,8 +40,9 @@ ZString GetElementText(const MarkupDocument& document, int32_t element) {
     const uint32_t start = ContentStart(document, element);
     const uint32_t end = start + ContentLength(document, element);
     const ZChar* text = document.text.c_str();
-    const ZString::size_type markup = document.text.find('<', start);
-    if (markup == ZString::npos || markup >= end) return UnescapeText(text + start, end - start);
+    const int32_t markup = FindUnitWithin(text, static_cast<int32_t>(start), static_cast<int32_t>(end),
+                                          ZEB_T('<'), ZEB_T('<'), ZEB_T('<'));
+    if (static_cast<uint32_t>(markup) >= end) return UnescapeText(text + start, end - start);
 
     // Content with comments, CDATA sections or other markup: text nodes decoded, CDATA as is.
     ZString result;

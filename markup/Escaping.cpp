@@ -2,6 +2,7 @@
 #include "markup/Escaping.h"
 
 #include "markup/EntityTable.h"
+#include "markup/TokenScanner.h"
 #include "platform/WideNumber.h"
 
 namespace zeb {
@@ -36,11 +37,17 @@ uint32_t ReferenceValue(const ZChar* name, uint32_t length, bool writtenWithCapi
 ZString EscapeText(const ZChar* text, bool attributeMode) {
     ZString out;
     if (text == nullptr) return out;
-    const size_t n = std::char_traits<ZChar>::length(text);
+    const size_t n = TextLength(text);
     out.reserve(n + n / 10 + 7);
 
     const ZChar* run = text;  // start of the units not yet copied
     for (const ZChar* p = text; *p != 0; ++p) {
+        // Content text needs only <, & and > replaced: the search jumps from one to the next.
+        if (!attributeMode) {
+            p = text + FindUnitWithin(text, static_cast<int32_t>(p - text), static_cast<int32_t>(n),
+                                      ZEB_T('<'), ZEB_T('&'), ZEB_T('>'));
+            if (*p == 0) break;
+        }
         const ZChar* replacement;
         switch (*p) {
             case '<':
@@ -78,8 +85,12 @@ ZString UnescapeText(const ZChar* text, uint32_t length) {
 
     const ZChar* const end = text + length;
     const ZChar* run = text;  // start of the units not yet copied
+    const int32_t count = static_cast<int32_t>(length);
     for (const ZChar* p = text; p < end; ++p) {
-        if (*p != '&') continue;
+        // Text without references is copied as it stands: the search jumps to the next '&'.
+        p = text +
+            FindUnitWithin(text, static_cast<int32_t>(p - text), count, ZEB_T('&'), ZEB_T('&'), ZEB_T('&'));
+        if (p == end) break;
 
         // Collect the folded name up to ';', never looking past the span.
         ZChar name[kMaxReferenceName + 1];

@@ -424,6 +424,26 @@ int32_t CompareNames(const ZChar* a, const ZChar* b, int32_t count, bool ignoreC
     return 0;
 }
 
+int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_SCAN_SSE2
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    for (; end - from >= 8; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                                         _mm_cmpeq_epi16(v, vc));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+    }
+#endif
+    for (; from < end; ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c) return from;
+    }
+    return end;
+}
+
 bool ScanToken(TokenScanner& scanner) {
     const ZChar* text = scanner.text;
     int32_t i = scanner.position;

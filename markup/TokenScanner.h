@@ -53,6 +53,10 @@ struct MarkupNode {
 // The number of units before the NUL, found with the same vector search as the scanner's.
 size_t TextLength(const ZChar* text);
 
+// Offset of the first unit in [from, end) that is a, b or c, or `end`; eight units at a time, and
+// nothing outside the span is read.
+int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c);
+
 // True for the units that may follow a name given by a caller: NUL, space, / = [ ].
 bool EndsName(ZChar unit);
 
