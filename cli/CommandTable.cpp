@@ -1,0 +1,90 @@
+// The table of subcommands with their help texts.
+#include "cli/Commands.h"
+
+namespace zebcli {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"check",
+         "check FILE...",
+         "load each file and say whether it is well formed",
+         "Prints, per file, whether it is well formed, the detected encoding and byte-order mark, and the\n"
+         "library's result text. FILE may be - for standard input. Exit 0 only if all are well formed.",
+         {},
+         RunCheck},
+        {"tree",
+         "tree FILE [--depth N]",
+         "an indented outline of the elements",
+         "One line per element: its name, its attributes and a short preview of its text. --depth N shows\n"
+         "N levels (1: the root only). FILE may be - for standard input.",
+         {{}, {"--depth"}},
+         RunTree},
+        {"get",
+         "get FILE PATH [--attr NAME] [--markup]",
+         "the text of every element a path finds",
+         "PATH is a list of element names separated by '/', e.g. project/tracks/track/clip; every step\n"
+         "goes to the library's element search as written (a predicate such as clip[2] is accepted but,\n"
+         "like there, does not narrow the match). A final /@NAME or --attr NAME prints that attribute of\n"
+         "each element that has it; --markup prints each element's markup. One result a line. FILE may\n"
+         "be - for standard input. Exit 1 when the path finds nothing.",
+         {{"--markup"}, {"--attr"}},
+         RunGet},
+        {"set",
+         "set FILE PATH VALUE [-o OUT]",
+         "set the text of every element a path finds",
+         "Sets the text of each element the path finds (a final /@NAME sets that attribute instead) and\n"
+         "saves in place, atomically and in the file's encoding and mark, or to OUT. An element with\n"
+         "child elements cannot take a text: then nothing is saved.",
+         {{}, {"-o"}},
+         RunSet},
+        {"set-attr",
+         "set-attr FILE PATH NAME VALUE [-o OUT]",
+         "set an attribute of every element a path finds",
+         "Sets attribute NAME to VALUE on each element the path finds and saves in place or to OUT.",
+         {{}, {"-o"}},
+         RunSetAttribute},
+        {"add",
+         "add FILE PATH MARKUP [--before] [-o OUT]",
+         "insert markup after (before) elements",
+         "Inserts MARKUP, which must be one well-formed element, after each element the path finds (with\n"
+         "--before: in front of it) and saves in place or to OUT.",
+         {{"--before"}, {"-o"}},
+         RunAdd},
+        {"delete",
+         "delete FILE PATH [-o OUT]",
+         "remove every element a path finds",
+         "Removes each element the path finds and saves in place or to OUT. Removing the root element\n"
+         "is refused.",
+         {{}, {"-o"}},
+         RunDelete},
+        {"put-data",
+         "put-data FILE NAME INPUT [--blob BLOBFILE] [-o OUT]",
+         "store a file's bytes under an element",
+         "Stores the bytes of INPUT as the payload of the first element NAME (a path: the leading steps\n"
+         "lead to its parent), adding the element when there is none: compressed as Base64 text in the\n"
+         "element, or with --blob in BLOBFILE (created anew; the element then holds the blob's index).\n"
+         "Saves in place or to OUT.",
+         {{}, {"--blob", "-o"}},
+         RunPutData},
+        {"get-data",
+         "get-data FILE NAME OUTPUT [--blob BLOBFILE]",
+         "write an element's payload to a file",
+         "Reads the payload of the first element NAME into OUTPUT (- for standard output); a payload kept\n"
+         "in a blob file needs that file given with --blob. A damaged payload is an error and leaves\n"
+         "OUTPUT as it was.",
+         {{}, {"--blob"}},
+         RunGetData},
+        {"demo",
+         "demo [DIR]",
+         "build, edit, save and reload a sample project",
+         "Builds a project document from a sample bundled in the tool, edits it, stores a thumbnail\n"
+         "inline and a waveform in a blob file, saves it as UTF-8 and as UTF-16, loads both back and\n"
+         "checks that they agree, printing each step with the library's result text and its time. The\n"
+         "files go to DIR (default: a new temporary folder). Exit 0 only if every check held.",
+         {},
+         RunDemo},
+    };
+    return commands;
+}
+
+}  // namespace zebcli

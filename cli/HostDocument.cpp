@@ -1,0 +1,170 @@
+// The tool's document object: loading, saving and timing through the IZEBXml slots only.
+#include "cli/HostDocument.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#include "cli/Output.h"
+#include "cli/Utf8Text.h"
+
+namespace zebcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path NativePath(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+ZString SlotPath(const fs::path& path) {
+    const std::u16string units = path.u16string();
+    return ZString(units.begin(), units.end());
+}
+
+// Standard input copied to a file of its own, removed when the load is done.
+class StandardInputFile {
+  public:
+    StandardInputFile() {
+        std::random_device seed;
+        std::error_code error;
+        path_ = fs::temp_directory_path(error) / ("zebxml-stdin-" + std::to_string(seed()) + ".xml");
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        char block[65536];
+        size_t count;
+        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0)
+            out.write(block, static_cast<std::streamsize>(count));
+        out.close();
+        ok_ = !error && out && !std::ferror(stdin);
+    }
+    ~StandardInputFile() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    bool ok() const { return ok_; }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+    bool ok_ = false;
+};
+
+// A successful read is described first, as "[BOM + ][ENCODING ]length N ...": sets `mark` and
+// `encoding` from it, false when the text does not begin so (a file error is described instead).
+bool ParseReadDescription(std::string_view text, bool& mark, std::string& encoding) {
+    constexpr std::string_view kMark = "BOM + ", kLength = "length ";
+    mark = text.substr(0, kMark.size()) == kMark;
+    if (mark) text.remove_prefix(kMark.size());
+    encoding.clear();
+    if (text.substr(0, kLength.size()) != kLength) {
+        const size_t space = text.find(' ');
+        if (space == 0 || space == std::string_view::npos) return false;
+        encoding = text.substr(0, space);
+        text.remove_prefix(space + 1);
+        if (text.substr(0, kLength.size()) != kLength) return false;
+    }
+    text.remove_prefix(kLength.size());
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+}  // namespace
+
+std::string ShownName(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+HostDocument::HostDocument(bool timed) : timed_(timed) {
+    if (CreateZEBXml(&xml_) != S_OK) {
+        xml_ = nullptr;
+        PrintMessage("cannot create the document object");
+    }
+}
+
+HostDocument::~HostDocument() {
+    if (xml_ != nullptr) xml_->Release();
+}
+
+std::string HostDocument::ResultText() const {
+    return ToUtf8(xml_->GetResultText());
+}
+
+LoadReport HostDocument::Load(const std::string& path) {
+    LoadReport report;
+    const std::string shown = ShownName(path);
+    std::optional<StandardInputFile> input;
+    fs::path file = NativePath(path);
+    if (path == "-") {
+        input.emplace();
+        if (!input->ok()) {
+            PrintMessage("cannot read standard input");
+            return report;
+        }
+        file = input->path();
+    }
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) {
+        PrintMessage(shown + ": no such file");
+        return report;
+    }
+    if (fs::is_directory(status)) {
+        PrintMessage(shown + ": is a folder, not a file");
+        return report;
+    }
+    fileBytes_ = fs::is_regular_file(status) ? fs::file_size(file, error) : 0;
+
+    Stopwatch watch;
+    report.wellFormed = xml_->LoadFromFile(SlotPath(file).c_str());
+    const double seconds = watch.Seconds();
+    report.resultText = ResultText();
+    report.read = ParseReadDescription(report.resultText, report.mark, report.encoding);
+    if (!report.read) {
+        report.wellFormed = false;
+        PrintMessage(shown + ": cannot read: " + report.resultText);
+        return report;
+    }
+    if (timed_) PrintMessage("load " + shown + ": " + FormatTiming(seconds, fileBytes_));
+    return report;
+}
+
+bool HostDocument::LoadWellFormed(const std::string& path) {
+    const LoadReport report = Load(path);
+    if (!report.read) return false;
+    if (!report.wellFormed) {
+        PrintMessage(ShownName(path) + ": not a well-formed document: " + report.resultText);
+        return false;
+    }
+    return true;
+}
+
+bool HostDocument::Save(const std::string& path) {
+    const fs::path file = NativePath(path);
+    std::error_code error;
+    if (fs::is_directory(file, error)) {
+        PrintMessage(path + ": is a folder, not a file");
+        return false;
+    }
+    Stopwatch watch;
+    const bool saved = xml_->SaveToFile(SlotPath(file).c_str());
+    const double seconds = watch.Seconds();
+    if (!saved) {
+        PrintMessage("cannot save " + path + ": " + ResultText());
+        return false;
+    }
+    if (timed_) {
+        const uint64_t bytes = fs::file_size(file, error);
+        PrintMessage("save " + path + ": " + FormatTiming(seconds, error ? 0 : bytes));
+    }
+    return true;
+}
+
+void HostDocument::EditDone(const std::string& what, double seconds) const {
+    if (timed_) PrintMessage(what + ": " + FormatTiming(seconds, fileBytes_));
+}
+
+}  // namespace zebcli

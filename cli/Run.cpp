@@ -1,0 +1,71 @@
+// Dispatch to the subcommands, the overview and each subcommand's --help.
+#include "cli/Run.h"
+
+#include <exception>
+#include <new>
+
+#include "cli/Commands.h"
+#include "cli/Output.h"
+
+namespace zebcli {
+
+namespace {
+
+void PrintOverview() {
+    PrintLine("usage: zebxml COMMAND [ARGUMENTS] [--time]");
+    PrintLine("");
+    PrintLine("Reads, edits and writes XML documents and their binary payloads through the ZEBXml library.");
+    PrintLine("");
+    for (const Command& command : Commands()) {
+        std::string line = std::string("  ") + command.name;
+        line.resize(12, ' ');
+        PrintLine(line + command.summary);
+    }
+    PrintLine("");
+    PrintLine("--time prints the time and MB/s of each load, edit and save on standard error.");
+    PrintLine("zebxml COMMAND --help tells more. Exit codes: 0 yes or done, 1 no or failed, 2 usage error.");
+}
+
+void PrintHelp(const Command& command) {
+    PrintLine(std::string("usage: zebxml ") + command.usage + " [--time]");
+    PrintLine("");
+    PrintLine(command.summary);
+    PrintLine(command.details);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        PrintMessage("no command given (see: zebxml --help)");
+        return kExitUsage;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        PrintOverview();
+        return kExitOk;
+    }
+    for (const Command& command : Commands()) {
+        if (words[0] != command.name) continue;
+        Arguments arguments;
+        std::string error;
+        if (!arguments.Parse(std::vector<std::string>(words.begin() + 1, words.end()), command.options,
+                             error))
+            return UsageError(command.name, error);
+        if (arguments.Has("--help")) {
+            PrintHelp(command);
+            return kExitOk;
+        }
+        try {
+            return command.run(arguments);
+        } catch (const std::bad_alloc&) {
+            PrintMessage("out of memory");
+        } catch (const std::exception& failure) {
+            PrintMessage(failure.what());
+        }
+        return kExitNo;
+    }
+    PrintMessage("unknown command " + words[0] + " (see: zebxml --help)");
+    return kExitUsage;
+}
+
+}  // namespace zebcli

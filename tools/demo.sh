@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The main job: builds the zebxml tool and runs its demo on the sample bundled in it. On a fresh Debian
+# machine it first installs what is missing (as root, with apt-get); once built it only runs.
+# Arguments go to `zebxml demo` (a folder for the files; default: a new temporary one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source tools/ensure-packages.sh
+# The packages of tools/test.sh: build/ is configured as it configures it, so that the tests, run next,
+# find a build tree with every option on (a cached ZEB_BUILD_TESTS=OFF would hide them).
+ensure_packages cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
+    libicu-dev libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3
+
+build=${ZEB_BUILD_DIR:-build}
+jobs=$(nproc)
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target zebxml_cli >/dev/null
+exec "$build/zebxml" demo "$@"
