@@ -1,7 +1,13 @@
-// Conversion loops over the generated single-byte tables.
+// Conversion loops over the generated single-byte tables: 16 units at a time through SSE2 where text is
+// ASCII and the page reads and writes ASCII as itself, one table lookup a unit otherwise.
 #include "platform/SingleByteCodec.h"
 
 #ifndef _WIN32
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ZEB_SINGLE_BYTE_SSE2 1
+#endif
 
 namespace zeb {
 
@@ -18,6 +24,43 @@ inline uint8_t ByteFor(const SingleByteTable& table, char16_t unit, bool& loss) 
     return kDefaultByte;
 }
 
+// Whether the page reads the bytes 00..7F as U+0000..U+007F, so that ASCII bytes need no lookup. Most
+// pages do; the 7-bit national pages do not.
+bool ReadsAsciiAsItself(const SingleByteTable& table) {
+    for (char16_t b = 0; b < 0x80; ++b)
+        if (table.toUnicode[b] != b) return false;
+    return true;
+}
+
+// Whether the page writes U+0000..U+007F as the bytes 00..7F (none of them lost), so that ASCII units
+// need no lookup.
+bool WritesAsciiAsItself(const SingleByteTable& table) {
+    const uint8_t* block = table.blocks[table.blockOfHighByte[0]];
+    for (int unit = 0; unit < 0x80; ++unit)
+        if (block[unit] != unit) return false;
+    return true;
+}
+
+#if ZEB_SINGLE_BYTE_SSE2
+constexpr int32_t kBlock = 16;
+
+inline __m128i Load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+inline void Store(void* p, __m128i v) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+// Whether all 16 bytes at p are ASCII.
+inline bool AsciiBytes(const uint8_t* p) {
+    return _mm_movemask_epi8(Load(p)) == 0;
+}
+// Whether the units of v are all ASCII.
+inline bool AsciiUnits(__m128i v) {
+    const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
 }  // namespace
 
 int32_t DecodeSingleByte(const SingleByteTable& table, const uint8_t* source, int32_t count, ZChar* output,
@@ -25,20 +68,58 @@ int32_t DecodeSingleByte(const SingleByteTable& table, const uint8_t* source, in
     if (capacity == 0) return count;
     if (capacity < count) return 0;
     const char16_t* toUnicode = table.toUnicode;
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if ZEB_SINGLE_BYTE_SSE2
+    if (count >= kBlock && ReadsAsciiAsItself(table)) {
+        // A block of ASCII is its bytes widened; any other goes through the table whole.
+        const __m128i zero = _mm_setzero_si128();
+        for (; count - i >= kBlock; i += kBlock) {
+            if (AsciiBytes(source + i)) {
+                const __m128i bytes = Load(source + i);
+                Store(output + i, _mm_unpacklo_epi8(bytes, zero));
+                Store(output + i + 8, _mm_unpackhi_epi8(bytes, zero));
+            } else {
+                for (int32_t j = i; j < i + kBlock; ++j)
+                    output[j] = toUnicode[source[j]];
+            }
+        }
+    }
+#endif
+    for (; i < count; ++i)
         output[i] = toUnicode[source[i]];
     return count;
 }
 
 int32_t EncodeSingleByte(const SingleByteTable& table, const ZChar* source, int32_t count, uint8_t* output,
                          int32_t capacity, bool* usedDefault) {
+    if (capacity != 0 && capacity < count) return 0;
     bool loss = false;
+    int32_t i = 0;
+#if ZEB_SINGLE_BYTE_SSE2
+    if (count >= kBlock && WritesAsciiAsItself(table)) {
+        // A block of ASCII is its units narrowed, and loses nothing; any other goes through the table
+        // whole.
+        for (; count - i >= kBlock; i += kBlock) {
+            const __m128i low = Load(source + i), high = Load(source + i + 8);
+            if (AsciiUnits(_mm_or_si128(low, high))) {
+                if (capacity != 0) Store(output + i, _mm_packus_epi16(low, high));
+            } else if (capacity != 0) {
+                for (int32_t j = i; j < i + kBlock; ++j)
+                    output[j] = ByteFor(table, source[j], loss);
+            } else {
+                for (int32_t j = i; j < i + kBlock; ++j)
+                    ByteFor(table, source[j], loss);
+                // The size is the count whatever the units: measuring ends at the first loss.
+                if (loss) break;
+            }
+        }
+    }
+#endif
     if (capacity == 0) {
-        for (int32_t i = 0; i < count && !loss; ++i)
+        for (; i < count && !loss; ++i)
             ByteFor(table, source[i], loss);
     } else {
-        if (capacity < count) return 0;
-        for (int32_t i = 0; i < count; ++i)
+        for (; i < count; ++i)
             output[i] = ByteFor(table, source[i], loss);
     }
     if (usedDefault != nullptr) *usedDefault = loss;

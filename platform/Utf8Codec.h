@@ -1,5 +1,6 @@
-// UTF-8 to UTF-16 and back with our own loops: 16 ASCII bytes at a time through SSE2, one character at a
-// time otherwise. The results equal ICU's UTF-8 converter on every input, invalid input included.
+// UTF-8 to UTF-16 and back with our own loops: 16 bytes at a time through SSE2 (ASCII both ways, and any
+// well-formed text from UTF-8), one character at a time otherwise. The results equal ICU's UTF-8
+// converter on every input, invalid input included.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,15 @@ namespace zeb {
 // becomes one U+FFFD and the conversion goes on after it. Capacity 0 measures (output may be null);
 // output that does not fit returns 0 and nothing is written past the capacity. A count of 0 or less
 // returns 0.
+//
+// The output may overlap the input in one way, which converting a file's bytes within one buffer relies
+// on: with the bytes at or beyond reinterpret_cast<uint8_t*>(output) + count (in the upper half of a
+// buffer of `count` units, say) and a capacity of `count`, the result is that of a separate output. This
+// holds because every store comes after the loads of the bytes it is made from (lookahead loads come
+// before any store of the same step), units written never outnumber bytes consumed, and the block
+// stores, which may reach up to 16 units past the units written so far, happen only while 32 bytes or
+// more remain: they end at byte 2 * (written + 16) <= count + consumed, below the first byte not yet read.
+// Changes to the loops must keep this.
 int32_t Utf8ToUtf16(const uint8_t* source, int32_t count, ZChar* output, int32_t capacity);
 
 // UTF-16 to UTF-8. An unpaired surrogate becomes EF BF BD (U+FFFD). The size rules are those of
