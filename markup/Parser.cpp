@@ -1,9 +1,11 @@
 // The parser: one pass of the node tokenizer, a stack of open tag names, and repair of the tree where
-// end tags do not match. The stack lives on the heap, so nesting depth is bounded only by memory.
+// end tags do not match. The stack lives on the heap, so nesting depth is bounded only by memory; the
+// repairs stay linear however deep it grows.
 #include "markup/Parser.h"
 
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "markup/ResultLog.h"
@@ -12,11 +14,33 @@ namespace zeb {
 
 namespace {
 
-// An open start tag's name: a span of the scanned text.
+// An open start tag's name, a span of the scanned text, and its element.
 struct OpenName {
     int32_t start;
     int32_t length;
+    int32_t record;
 };
+
+// End tags usually close the innermost open tag, so only a search that passes this many open names
+// without a match turns to the index of open names.
+constexpr size_t kDirectSearch = 8;
+
+constexpr uint64_t kKeySeed = 0x9E3779B97F4A7C15u;
+
+// One unit into a name key, folded as CompareNames folds: ASCII letters to upper case until a unit
+// above 0x7F has passed (a unit above 0x7F only ever matches itself, so it ends folding on both sides).
+inline uint64_t NextKey(uint64_t key, ZChar unit, bool& folding) {
+    uint32_t value = unit;
+    if (folding) {
+        if (value > 0x7F) {
+            folding = false;
+        } else if (value >= 'a' && value <= 'z') {
+            value -= 'a' - 'A';
+        }
+    }
+    key = (key ^ value) * 0x100000001B3u;
+    return key ^ (key >> 29);
+}
 
 class ElementsParse {
   public:
@@ -34,6 +58,11 @@ class ElementsParse {
     void CloseUnended(size_t bound, int32_t expectedAt);
     void AppendChild(int32_t parent, int32_t child);
     bool EndMatches(const OpenName& open, const ZChar* name, int32_t length) const;
+    size_t FindOpenName(const ZChar* name, int32_t length);
+    template <typename Visit>
+    void ForEachKey(const OpenName& open, Visit visit) const;
+    void IndexOpenNames();
+    void DropIndexAbove(size_t depth);
     void MarkIllFormed() { table_.At(parent_).flags |= IllFormedFlag; }
     // The table's SetEndTagLength, inline when the length fits the packed field.
     void SetEndTagLength(ElementRecord& record, int32_t index, uint32_t length) {
@@ -54,6 +83,10 @@ class ElementsParse {
     int32_t innermost_ = 0;  // the innermost open element; the parse parent when none is open
     int32_t first_ = 0;
     MarkupNode node_;
+    // Open names by the keys an end name can match (see ForEachKey): entries 0 to indexed_ - 1 of
+    // open_, each bucket in stack order. Built only when an end tag searches deeper than kDirectSearch.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> index_;
+    size_t indexed_ = 0;
 };
 
 int32_t ElementsParse::Run() {
@@ -101,7 +134,7 @@ void ElementsParse::StartTag() {
     table_.SetTagLengths(record, static_cast<uint32_t>(node_.length), 0);
     if ((node_.nodeFlags & EmptyElementTag) == 0) {
         if (depth_ == open_.size()) open_.resize(2 * depth_);
-        open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1};
+        open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1, record};
         innermost_ = record;
     }
 }
@@ -109,22 +142,76 @@ void ElementsParse::StartTag() {
 void ElementsParse::EndTag() {
     const ZChar* name = scanner_.text + scanner_.tokenStart;
     const int32_t length = scanner_.tokenEnd - scanner_.tokenStart + 1;
-    int32_t candidate = innermost_;
-    for (size_t k = depth_; k > 0; --k) {
-        if (EndMatches(open_[k - 1], name, length)) {
-            ElementRecord& match = table_.At(candidate);
-            match.length = static_cast<uint32_t>(node_.start + node_.length) - match.start;
-            SetEndTagLength(match, candidate, static_cast<uint32_t>(node_.length));
-            if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
-            innermost_ = table_.At(candidate).parent;
-            depth_ = k - 1;
-            return;
-        }
-        candidate = table_.At(candidate).parent;
+    const size_t k = FindOpenName(name, length);
+    if (k != 0) {
+        const int32_t matched = open_[k - 1].record;
+        ElementRecord& match = table_.At(matched);
+        match.length = static_cast<uint32_t>(node_.start + node_.length) - match.start;
+        SetEndTagLength(match, matched, static_cast<uint32_t>(node_.length));
+        if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
+        innermost_ = table_.At(matched).parent;
+        depth_ = k - 1;
+        DropIndexAbove(depth_);
+        return;
     }
     MarkIllFormed();
     const ZString tagName = TokenText(scanner_);
     AppendResult(document_.resultLog, ZEB_T("lone_end_tag"), tagName.c_str(), 0, node_.start, -1);
+}
+
+// The innermost open entry (1 to depth_) that the end name closes, or 0.
+size_t ElementsParse::FindOpenName(const ZChar* name, int32_t length) {
+    const size_t direct = depth_ > kDirectSearch ? depth_ - kDirectSearch : 0;
+    for (size_t k = depth_; k > direct; --k) {
+        if (EndMatches(open_[k - 1], name, length)) return k;
+    }
+    if (direct == 0 || length < 0) return 0;
+    IndexOpenNames();
+    // The end name's key, as ForEachKey computes the keys of open names.
+    const bool fold = (scanner_.scanFlags & IgnoreCase) != 0;
+    uint64_t key = kKeySeed;
+    bool folding = fold;
+    for (int32_t i = 0; i < length; ++i)
+        key = NextKey(key, name[i], folding);
+    const auto bucket = index_.find(key);
+    if (bucket == index_.end()) return 0;
+    // Every open name the end name matches has this key; a colliding key is rejected by EndMatches.
+    const std::vector<uint32_t>& entries = bucket->second;
+    for (size_t i = entries.size(); i > 0; --i) {
+        const uint32_t entry = entries[i - 1];
+        if (entry < direct && EndMatches(open_[entry], name, length)) return entry + 1;
+    }
+    return 0;
+}
+
+// Calls visit(key) for each length L of a leading part of the open name that an end name of length L
+// can match: the whole name, and each L where a name-end unit follows. The key hashes the units as the
+// name comparison sees them: with IgnoreCase, ASCII letters fold to upper case until a unit above 0x7F
+// has passed, so names that compare equal have equal keys.
+template <typename Visit>
+void ElementsParse::ForEachKey(const OpenName& open, Visit visit) const {
+    const ZChar* units = scanner_.text + open.start;
+    bool folding = (scanner_.scanFlags & IgnoreCase) != 0;
+    uint64_t key = kKeySeed;
+    for (int32_t i = 0; i < open.length; ++i) {
+        if (EndsName(units[i])) visit(key);
+        key = NextKey(key, units[i], folding);
+    }
+    visit(key);
+}
+
+void ElementsParse::IndexOpenNames() {
+    for (; indexed_ < depth_; ++indexed_) {
+        const uint32_t entry = static_cast<uint32_t>(indexed_);
+        ForEachKey(open_[indexed_], [&](uint64_t key) { index_[key].push_back(entry); });
+    }
+}
+
+// Entries leave the stack innermost first, so each is the last of every bucket it was put in.
+void ElementsParse::DropIndexAbove(size_t depth) {
+    for (; indexed_ > depth; --indexed_) {
+        ForEachKey(open_[indexed_ - 1], [&](uint64_t key) { index_[key].pop_back(); });
+    }
 }
 
 // An end tag closes an open start tag when it equals the whole name, or a leading part of it that a
@@ -170,6 +257,10 @@ void ElementsParse::CopyNodeResults() {
 void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
     if (depth_ <= bound) return;
     MarkIllFormed();
+    // Every element moved here ends up a child of the outermost closed element's parent, following
+    // it: the links are chained per close, and the parents are set once at the end.
+    const int32_t outermost = open_[bound].record;
+    bool movedAny = false;
     while (depth_ > bound) {
         const int32_t unended = innermost_;
         ElementRecord& element = table_.At(unended);
@@ -183,9 +274,7 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
         if (moved != 0) {
             // An open element is always the last child of its parent, so the moved children end the list.
             const int32_t lastMoved = table_.At(moved).previousSibling;
-            for (int32_t child = moved; child != 0; child = table_.At(child).nextSibling) {
-                table_.At(child).parent = outer;
-            }
+            movedAny = true;
             ElementRecord& firstMoved = table_.At(moved);
             firstMoved.flags &= ~FirstChildFlag;
             firstMoved.previousSibling = unended;
@@ -198,6 +287,13 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
                      static_cast<int32_t>(element.start), expectedAt);
         innermost_ = outer;
         --depth_;
+    }
+    DropIndexAbove(depth_);
+    if (movedAny) {
+        for (int32_t child = table_.At(outermost).nextSibling; child != 0;
+             child = table_.At(child).nextSibling) {
+            table_.At(child).parent = innermost_;
+        }
     }
 }
 
