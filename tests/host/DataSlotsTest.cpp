@@ -12,28 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/HostLibrary.h"
+#include "tests/host/HostFiles.h"
+#include "tests/host/HostObject.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-struct Object {
-    Object() { EXPECT_EQ(host::Factory()(&xml), S_OK); }
-    ~Object() { Release(); }
-    void Release() {
-        if (xml != nullptr) xml->Release();
-        xml = nullptr;
-    }
-    IZEBXml* operator->() const { return xml; }
-    IZEBXml* xml = nullptr;
-};
-
-ZString PathText(const fs::path& path) {
-    const std::u16string units = path.u16string();
-    return ZString(units.begin(), units.end());
-}
+using host::Object;
+using host::PathText;
+using host::TempFolder;
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,23 +40,6 @@ Bytes Random(size_t size, uint32_t seed) {
         b = static_cast<uint8_t>(random());
     return bytes;
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("zebxml-data-" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const char* name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
 
 // Reads the payload of the next element `name` into a buffer of `capacity` bytes with guard bytes
 // behind it, which must stay untouched.

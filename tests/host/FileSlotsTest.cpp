@@ -10,36 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/HostLibrary.h"
+#include "tests/host/HostFiles.h"
+#include "tests/host/HostObject.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Object {
-    Object() { EXPECT_EQ(host::Factory()(&xml), S_OK); }
-    ~Object() {
-        if (xml != nullptr) xml->Release();
-    }
-    IZEBXml* operator->() const { return xml; }
-    IZEBXml* xml = nullptr;
-};
-
-// The path as the slots take it: UTF-16 on both systems.
-ZString PathText(const fs::path& path) {
-    const std::u16string units = path.u16string();
-    return ZString(units.begin(), units.end());
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using host::Object;
+using host::PathText;
+using host::ReadBytes;
+using host::TempFolder;
+using host::WriteBytes;
 
 // The expected texts are kept as UTF-8.
 ZString FromUtf8(const std::string& bytes) {
@@ -67,24 +48,6 @@ std::string Narrow(const ZChar* text) {
         out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
     return out;
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::random_device seed;
-        path_ = fs::temp_directory_path() / ("zebxml-files-" + std::to_string(seed()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(path_), {})); }
-
-  private:
-    fs::path path_;
-};
 
 fs::path EncodingFixtures() {
     return fs::path(ZEB_TEST_DATA_DIR) / "encodings";

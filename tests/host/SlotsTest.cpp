@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/HostLibrary.h"
+#include "tests/host/HostObject.h"
 #include "tests/support/ProjectScenario.h"
 
 namespace {
 
-struct Object {
-    Object() { EXPECT_EQ(host::Factory()(&xml), S_OK); }
-    ~Object() {
-        if (xml != nullptr) xml->Release();
-    }
-    IZEBXml* operator->() const { return xml; }
-    IZEBXml* xml = nullptr;
-};
+using host::Object;
 
 ZString Text(const ZChar* text) {
     return text;
