@@ -3,7 +3,8 @@
 
 namespace zebcli {
 
-bool Arguments::Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::string& error) {
+bool Arguments::Parse(const std::vector<std::string>& words, const AcceptedOptions& accepted,
+                      std::string& error) {
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -23,13 +24,13 @@ bool Arguments::Parse(const std::vector<std::string>& words, const OptionSpec& s
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        if (name == "--help" || name == "-h" || name == "--time" || spec.flags.count(name) != 0) {
+        if (name == "--help" || name == "-h" || name == "--time" || accepted.flags.count(name) != 0) {
             if (inlineValue) {
                 error = "option " + name + " takes no value";
                 return false;
             }
             flags_.insert(name == "-h" ? "--help" : name);
-        } else if (spec.valued.count(name) != 0) {
+        } else if (accepted.valued.count(name) != 0) {
             if (!inlineValue) {
                 if (i + 1 >= words.size()) {
                     error = "option " + name + " needs a value";

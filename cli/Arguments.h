@@ -10,7 +10,7 @@
 namespace zebcli {
 
 // What a subcommand accepts: options that stand alone (--before) and options that take a value (-o OUT).
-struct OptionSpec {
+struct AcceptedOptions {
     std::set<std::string> flags;
     std::set<std::string> valued;
 };
@@ -19,7 +19,7 @@ class Arguments {
   public:
     // Every subcommand also takes --help and --time. "--" ends the options; "-" is a positional.
     // Returns false with `error` set for an unknown option or an option without its value.
-    bool Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::string& error);
+    bool Parse(const std::vector<std::string>& words, const AcceptedOptions& accepted, std::string& error);
 
     const std::vector<std::string>& positionals() const { return positionals_; }
     bool Has(const std::string& flag) const { return flags_.count(flag) != 0; }

@@ -13,7 +13,7 @@ struct Command {
     const char* usage;    // the line after "usage: zebxml "
     const char* summary;  // one line for the overview
     const char* details;  // the rest of --help
-    OptionSpec options;
+    AcceptedOptions options;
     int (*run)(const Arguments& arguments);
 };
 

@@ -61,7 +61,8 @@ bool ZEB_STDCALL CPimXml::GetNextDataEx(const ZChar* name, uint8_t* buffer, uint
             return true;
         }
         const size_t length = text.size();
-        std::unique_ptr<uint8_t[]> decoded(new uint8_t[(length + 3) / 4 * 3 + 1]);
+        std::unique_ptr<uint8_t[]> decoded(
+            new uint8_t[static_cast<size_t>(Base64DecodedCapacity(static_cast<int64_t>(length)))]);
         const int32_t decodedCount = Base64Decode(text.data(), static_cast<int32_t>(length), decoded.get());
         if (*size == 0) {
             // zlib takes a capacity of 0 as a question and answers success for a payload of one byte;

@@ -6,14 +6,11 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "encoding/Conversion.h"
 #include "encoding/Detection.h"
 #include "encoding/EncodingNames.h"
 #include "markup/ResultLog.h"
+#include "markup/TokenScanner.h"
 #include "platform/CodePage.h"
 #include "platform/LastError.h"
 #include "platform/WideFile.h"
@@ -33,27 +30,12 @@ constexpr size_t kPieceUnits = size_t{1} << 26;
 constexpr size_t kWriteUnits = size_t{1} << 18;
 
 // The first unit whose value is 0, or `end`; files seldom hold one, so the search is the whole cost.
-template <typename Unit>
-Unit* FindZeroUnit(Unit* units, Unit* end) {
-    return std::find(units, end, Unit{0});
-}
-
-#if defined(__SSE2__)
-template <>
 ZChar* FindZeroUnit(ZChar* units, ZChar* end) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; end - units >= 32; units += 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 24));
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)),
-                                         _mm_or_si128(_mm_cmpeq_epi16(c, zero), _mm_cmpeq_epi16(d, zero)));
-        if (_mm_movemask_epi8(any) != 0) break;
-    }
-    return std::find(units, end, ZChar{0});
+    return units + FindUnitWithin(units, 0, static_cast<int32_t>(end - units), 0, 0, 0);
 }
-#endif
+uint32_t* FindZeroUnit(uint32_t* units, uint32_t* end) {
+    return std::find(units, end, uint32_t{0});
+}
 
 // Removes the units whose value is 0, keeping the order of the rest; returns how many remain.
 template <typename Unit>
@@ -120,7 +102,8 @@ void TextFile::Append(const ZChar* name, const ZChar* value, uint32_t flags, int
     AppendResult(resultLog, name, value, flags, static_cast<int32_t>(number), -1);
 }
 
-bool TextFile::ReportFileError() {
+bool TextFile::ReportFileError(uint32_t fallback) {
+    if (LastErrorCode() == 0) SetLastErrorCode(fallback);
     const uint32_t code = LastErrorCode();
     ZString message = LastErrorMessage(code);
     const size_t lineEnd = message.find_first_of(ZEB_T("\r\n"));
@@ -133,8 +116,7 @@ bool TextFile::ReportFileError() {
 bool TextFile::WriteMark(const uint8_t* bytes, int32_t length) {
     SetLastErrorCode(0);
     if (WriteBytes(replacement_.stream, bytes, static_cast<size_t>(length)) != static_cast<size_t>(length)) {
-        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
-        return ReportFileError();
+        return ReportFileError(kErrorWriteFault);
     }
     position = length;
     return true;
@@ -167,8 +149,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
         // Sizes that cannot be taken (a pipe) or that a 32-bit count cannot hold are refused here.
         SetLastErrorCode(0);
         if (!SeekToEnd(stream_) || (fileSize = TellPosition(stream_)) < 0 || !SeekTo(stream_, 0)) {
-            if (LastErrorCode() == 0) SetLastErrorCode(kErrorReadFault);
-            return ReportFileError();
+            return ReportFileError(kErrorReadFault);
         }
         if (fileSize >= kFileLimit) {
             SetLastErrorCode(kErrorFileTooLarge);
@@ -181,8 +162,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
             uint8_t probe[kProbeSize];
             SetLastErrorCode(0);
             if (ReadBytes(stream_, probe, static_cast<size_t>(probeSize)) != static_cast<size_t>(probeSize)) {
-                if (LastErrorCode() == 0) SetLastErrorCode(kErrorEndOfFile);
-                return ReportFileError();
+                return ReportFileError(kErrorEndOfFile);
             }
             for (const ByteOrderMark& entry : ByteOrderMarkTable) {
                 if (entry.length <= probeSize && std::memcmp(probe, entry.bytes, entry.length) == 0) {
@@ -206,8 +186,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
                 if (encodingName.empty() && probe[0] == '<') encodingName = ZEB_T("UTF-8");
             }
             if (!SeekTo(stream_, position)) {
-                if (LastErrorCode() == 0) SetLastErrorCode(kErrorReadFault);
-                return ReportFileError();
+                return ReportFileError(kErrorReadFault);
             }
         }
     }
@@ -218,8 +197,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
 bool TextFile::ReadBlock(void* buffer) {
     SetLastErrorCode(0);
     if (ReadBytes(stream_, buffer, requestSize) != requestSize) {
-        if (LastErrorCode() == 0) SetLastErrorCode(kErrorEndOfFile);
-        return ReportFileError();
+        return ReportFileError(kErrorEndOfFile);
     }
     unitCount = requestSize / static_cast<size_t>(unitWidth);
     position += static_cast<int64_t>(requestSize);
@@ -344,8 +322,7 @@ bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
 bool TextFile::WriteBlock(const void* bytes, size_t count) {
     SetLastErrorCode(0);
     if (count == 0 || WriteBytes(replacement_.stream, bytes, count) != count) {
-        if (LastErrorCode() == 0) SetLastErrorCode(count == 0 ? kErrorInvalidArgument : kErrorWriteFault);
-        return ReportFileError();
+        return ReportFileError(count == 0 ? kErrorInvalidArgument : kErrorWriteFault);
     }
     position += static_cast<int64_t>(count);
     return true;
@@ -460,10 +437,7 @@ bool TextFile::Close(bool keep) {
     } else {
         AbandonReplacement(replacement_);
     }
-    if (!closed) {
-        if (LastErrorCode() == 0) SetLastErrorCode(kErrorWriteFault);
-        ReportFileError();
-    }
+    if (!closed) ReportFileError(kErrorWriteFault);
     mode &= ~(ModeRead | ModeWrite);
     return closed;
 }

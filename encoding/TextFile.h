@@ -53,7 +53,9 @@ class TextFile {
     // Writes `count` bytes at the position; a write of nothing fails like a failed one.
     bool WriteBlock(const void* bytes, size_t count);
     bool WriteMark(const uint8_t* bytes, int32_t length);
-    bool ReportFileError();
+    // Appends "file_error" with the platform's last error, or `fallback` when the platform gave none
+    // (a read that met the end of a file that shrank); returns false.
+    bool ReportFileError(uint32_t fallback = 0);
     void Append(const ZChar* name, const ZChar* value, uint32_t flags, int64_t number);
 
     FILE* stream_ = nullptr;       // the file being read

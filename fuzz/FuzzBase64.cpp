@@ -10,32 +10,12 @@
 #include <vector>
 
 #include "payload/Base64.h"
+#include "tests/support/ReferenceBase64.h"
 
 namespace {
 
 void Check(bool holds) {
     if (!holds) std::abort();
-}
-
-// The decoder's rules read literally, with units past the end read as '='.
-std::vector<uint8_t> ReferenceDecode(const std::vector<ZChar>& text) {
-    const auto at = [&](size_t i) -> ZChar { return i < text.size() ? text[i] : ZChar('='); };
-    const auto value = [](ZChar c) -> uint32_t { return c < 123 ? zeb::Base64DecodeTable[c] : 0; };
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            ++i;
-            continue;
-        }
-        const ZChar c0 = at(i), c1 = at(i + 1), c2 = at(i + 2), c3 = at(i + 3);
-        i += 4;
-        out.push_back(static_cast<uint8_t>((value(c0) << 2) | (value(c1) >> 4)));
-        if (c2 == '=') continue;
-        out.push_back(static_cast<uint8_t>(((value(c1) & 15) << 4) | (value(c2) >> 2)));
-        if (c3 == '=') continue;
-        out.push_back(static_cast<uint8_t>(((value(c2) & 3) << 6) | value(c3)));
-    }
-    return out;
 }
 
 // `text` holds exactly its units and `out` exactly the capacity, so AddressSanitizer sees any read or
@@ -58,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ZChar> pairs(size / 2);
     for (size_t i = 0; i < pairs.size(); ++i)
         pairs[i] = static_cast<ZChar>(data[2 * i] | (data[2 * i + 1] << 8));
-    Check(Decode(pairs) == ReferenceDecode(pairs));
+    Check(Decode(pairs) == zeb::test::ReferenceDecode(ZStringView(pairs.data(), pairs.size())));
 
     const std::vector<ZChar> widened(data, data + size);
-    Check(Decode(widened) == ReferenceDecode(widened));
+    Check(Decode(widened) == zeb::test::ReferenceDecode(ZStringView(widened.data(), widened.size())));
 
     const auto length = static_cast<int32_t>(size);
     const int32_t room = zeb::Base64Encode(data, length, nullptr);

@@ -24,6 +24,8 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/Utf8Codec.h"
 #endif
 
 namespace zeb {
@@ -216,40 +218,6 @@ size_t FolderLength(const Text& name) {
     return separator == Text::npos ? 0 : separator + 1;
 }
 
-// UTF-8 bytes as UTF-16; a byte that does not start a well-formed sequence becomes U+FFFD.
-ZString WideName(const std::string& name) {
-    ZString wide;
-    const auto* p = reinterpret_cast<const unsigned char*>(name.c_str());
-    const auto* const end = p + name.size();
-    while (p < end) {
-        const unsigned lead = *p;
-        const int trail = lead < 0x80   ? 0
-                          : lead < 0xC2 ? -1
-                          : lead < 0xE0 ? 1
-                          : lead < 0xF0 ? 2
-                          : lead < 0xF5 ? 3
-                                        : -1;
-        uint32_t c = trail <= 0 ? lead : lead & (0x3F >> trail);
-        int taken = 1;
-        for (; trail > 0 && taken <= trail && p + taken < end && (p[taken] & 0xC0) == 0x80; ++taken)
-            c = c << 6 | (p[taken] & 0x3F);
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (trail < 0 || taken != trail + 1 || c < least[trail] || (c >= 0xD800 && c < 0xE000) ||
-            c > 0x10FFFF) {
-            c = 0xFFFD;
-            taken = 1;
-        }
-        p += taken;
-        if (c < 0x10000) {
-            wide.push_back(static_cast<ZChar>(c));
-        } else {
-            wide.push_back(static_cast<ZChar>(0xD800 + ((c - 0x10000) >> 10)));
-            wide.push_back(static_cast<ZChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-    }
-    return wide;
-}
-
 int ReadLink(const std::string& name, std::string& text) {
     std::string buffer(256, '\0');
     for (;;) {
@@ -306,7 +274,7 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
     bool exists = false;
     bool followed = false;
     if (const int error = ResolveLinks(name, status, exists, followed)) return error;
-    ZString target = followed ? WideName(name) : ZString(path);
+    ZString target = followed ? Utf8ToZString(name.data(), name.size()) : ZString(path);
     if (exists && S_ISDIR(status.st_mode)) return EISDIR;
     if (exists && !S_ISREG(status.st_mode)) {
         // A device or a FIFO cannot be renamed over: it takes the content itself.

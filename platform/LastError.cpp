@@ -4,6 +4,8 @@
 #include <windows.h>
 #else
 #include <cstring>
+
+#include "platform/Utf8Codec.h"
 #endif
 
 namespace zeb {
@@ -47,45 +49,6 @@ namespace {
     return result == 0 ? buffer : nullptr;
 }
 
-// Appends UTF-8 `text` as UTF-16; a byte that does not start a well-formed sequence becomes U+FFFD.
-void AppendUtf8(ZString& out, const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        const unsigned lead = *p;
-        int trail = -1;
-        uint32_t c = 0;
-        if (lead < 0x80) {
-            trail = 0;
-            c = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            trail = 1;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            trail = 2;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            trail = 3;
-            c = lead & 0x07;
-        }
-        int taken = 1;
-        for (; trail > 0 && (p[taken] & 0xC0) == 0x80; --trail, ++taken)
-            c = c << 6 | (p[taken] & 0x3F);
-        // Incomplete, overlong, surrogate and beyond U+10FFFF sequences are not characters.
-        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (trail != 0 || c < least[taken - 1] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-            c = 0xFFFD;
-            taken = 1;
-        }
-        p += taken;
-        if (c < 0x10000) {
-            out.push_back(static_cast<ZChar>(c));
-        } else {
-            out.push_back(static_cast<ZChar>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<ZChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-    }
-}
-
 }  // namespace
 
 uint32_t LastErrorCode() {
@@ -101,7 +64,7 @@ ZString LastErrorMessage(uint32_t code) {
     char buffer[256];
     ZString message;
     if (const char* text = ErrorText(strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer)) {
-        AppendUtf8(message, text);
+        message = Utf8ToZString(text, std::strlen(text));
     }
     if (message.size() >= kMessageUnits) {
         size_t keep = kMessageUnits - 1;

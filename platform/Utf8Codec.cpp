@@ -3,6 +3,7 @@
 // everything else.
 #include "platform/Utf8Codec.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 
@@ -459,6 +460,14 @@ int32_t Utf8ToUtf16(const uint8_t* source, int32_t count, ZChar* output, int32_t
     if (capacity == 0) return Result(Utf8Pass<false>(source, source + count, nullptr, nullptr));
     if (output == nullptr) return 0;
     return Result(Utf8Pass<true>(source, source + count, output, output + capacity));
+}
+
+ZString Utf8ToZString(const char* bytes, size_t count) {
+    const auto* source = reinterpret_cast<const uint8_t*>(bytes);
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
+    ZString text(static_cast<size_t>(Utf8ToUtf16(source, length, nullptr, 0)), ZChar{0});
+    if (!text.empty()) Utf8ToUtf16(source, length, text.data(), static_cast<int32_t>(text.size()));
+    return text;
 }
 
 int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity) {

@@ -3,6 +3,7 @@
 // converter on every input, invalid input included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ComTypes.h"
@@ -24,6 +25,10 @@ namespace zeb {
 // more remain: they end at byte 2 * (written + 16) <= count + consumed, below the first byte not yet read.
 // Changes to the loops must keep this.
 int32_t Utf8ToUtf16(const uint8_t* source, int32_t count, ZChar* output, int32_t capacity);
+
+// UTF-8 text of `count` bytes as a UTF-16 string, ill-formed sequences as Utf8ToUtf16 reads them: for
+// the system's names and messages.
+ZString Utf8ToZString(const char* bytes, size_t count);
 
 // UTF-16 to UTF-8. An unpaired surrogate becomes EF BF BD (U+FFFD). The size rules are those of
 // Utf8ToUtf16; a result beyond the 32-bit range returns 0.
