@@ -170,7 +170,6 @@ bool BlobFile::OpenForWrite(const ZChar* path) {
     }
     stream_ = file;
     writeMode_ = 1;
-    fileLength_ = kBlobHeaderSize;
     return true;
 }
 
@@ -193,7 +192,6 @@ int32_t BlobFile::AppendBlob(const uint8_t* bytes, uint32_t size) {
     entry.size = static_cast<int32_t>(size);
     if (WriteBytes(stream_, bytes, size) != size) return -1;
     entries_.push_back(entry);
-    fileLength_ = end + static_cast<int64_t>(size);
     return EntryCount() - 1;
 }
 

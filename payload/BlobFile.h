@@ -87,7 +87,7 @@ class BlobFile {
     int32_t writeMode_ = 0;
     FILE* stream_ = nullptr;
     std::vector<BlobEntry> entries_;
-    int64_t fileLength_ = 0;  // reading: the file's length; writing: the end of the last blob
+    int64_t fileLength_ = 0;  // the length of a file opened for reading, which its entries must lie within
 };
 
 }  // namespace zeb
