@@ -16,8 +16,9 @@ namespace {
 int32_t MiddleLeaf(const zeb::MarkupDocument& document) {
     const uint32_t middle = static_cast<uint32_t>(document.text.size() / 2);
     for (int32_t i = 1; i < document.nextRecord; ++i) {
-        const zeb::ElementRecord& r = document.Record(i);
-        if (r.start >= middle && r.firstChild == 0 && document.StartTagLength(i) != r.length) return i;
+        if (document.Start(i) >= middle && document.Record(i).firstChild == 0 &&
+            document.StartTagLength(i) != document.Length(i))
+            return i;
     }
     return 0;
 }
@@ -56,7 +57,7 @@ void BM_EditFloorByHand(benchmark::State& state) {
     if (element == 0) return state.SkipWithError("no leaf in the second half");
     ZString& text = document.text;
     text.reserve(text.size() + 1024);
-    const size_t at = document.Record(element).start;
+    const size_t at = document.Start(element);
     int32_t delta = 1;
     for (auto _ : state) {
         const size_t tail = text.size() - at;

@@ -134,8 +134,8 @@ bool IsSpace(ZChar unit) {
 // around the '=' allowed), then an optional '/' and the '>'.
 bool PlainStartTag(const MarkupDocument& document, int32_t element) {
     const ZString& text = document.text;
-    const size_t end = document.Record(element).start + document.StartTagLength(element);
-    size_t at = document.Record(element).start + 1 + zeb::GetElementName(document, element).size();
+    const size_t end = document.Start(element) + document.StartTagLength(element);
+    size_t at = document.Start(element) + 1 + zeb::GetElementName(document, element).size();
     const ZString nameStops(u" \t\r\n=/>?\"'<&");
     for (;;) {
         const size_t before = at;

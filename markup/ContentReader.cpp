@@ -10,24 +10,23 @@ namespace zeb {
 namespace {
 
 uint32_t ContentStart(const MarkupDocument& document, int32_t element) {
-    return document.Record(element).start + document.StartTagLength(element);
+    return document.Start(element) + document.StartTagLength(element);
 }
 
 uint32_t ContentLength(const MarkupDocument& document, int32_t element) {
-    const ElementRecord& record = document.Record(element);
-    return record.length - document.StartTagLength(element) - document.EndTagLength(element);
+    return document.Length(element) - document.StartTagLength(element) - document.EndTagLength(element);
 }
 
 // Searches the element's start tag for an attribute, by name or by index. A token that would run past
 // the start tag (a stray quote inside the tag) does not count as found.
 bool FindInStartTag(const MarkupDocument& document, int32_t element, const ZChar* name, int32_t index,
                     ZString* nameOut, TokenScanner& scanner) {
-    const ElementRecord& record = document.Record(element);
+    const uint32_t start = document.Start(element);
     scanner.text = document.text.c_str();
     scanner.scanFlags = document.docFlags;
-    scanner.position = static_cast<int32_t>(record.start) + 1;
+    scanner.position = static_cast<int32_t>(start) + 1;
     if (!FindAttribute(scanner, name, index, nameOut)) return false;
-    const int32_t tagEnd = static_cast<int32_t>(record.start + document.StartTagLength(element));
+    const int32_t tagEnd = static_cast<int32_t>(start + document.StartTagLength(element));
     return scanner.tokenEnd < tagEnd;
 }
 
@@ -35,8 +34,9 @@ bool FindInStartTag(const MarkupDocument& document, int32_t element, const ZChar
 
 ZString GetElementText(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
-    const ElementRecord& record = document.Record(element);
-    if (document.StartTagLength(element) == record.length || record.firstChild != 0) return ZString();
+    if (document.StartTagLength(element) == document.Length(element) ||
+        document.Record(element).firstChild != 0)
+        return ZString();
     const uint32_t start = ContentStart(document, element);
     const uint32_t end = start + ContentLength(document, element);
     const ZChar* text = document.text.c_str();
@@ -90,8 +90,7 @@ ZString GetInnerMarkup(const MarkupDocument& document, int32_t element) {
 }
 
 uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
-    const ElementRecord& record = document.Record(element);
-    const uint32_t end = record.start + record.length;
+    const uint32_t end = document.End(element);
     const ZChar* text = document.text.c_str();
     uint32_t after = end;
     while (IsMarkupWhitespace(text[after]))
@@ -101,7 +100,7 @@ uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
 
 ZString GetOuterMarkup(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
-    const uint32_t start = document.Record(element).start;
+    const uint32_t start = document.Start(element);
     return document.text.substr(start, OuterMarkupEnd(document, element) - start);
 }
 
@@ -109,7 +108,7 @@ ZString GetElementName(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
     TokenScanner scanner;
     scanner.text = document.text.c_str();
-    scanner.position = static_cast<int32_t>(document.Record(element).start) + 1;
+    scanner.position = static_cast<int32_t>(document.Start(element)) + 1;
     ScanToken(scanner);
     return TokenText(scanner);
 }

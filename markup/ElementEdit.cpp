@@ -45,21 +45,21 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
     const uint32_t replaced = InsertIntoParent(document, element, sibling, request);
     const int32_t delta = SplicedDelta(request, replaced);
     ShiftFollowing(document, element, delta, false);
-    document.Record(element).length += static_cast<uint32_t>(delta);
+    document.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
     return true;
 }
 
 bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value) {
     if (element == 0 || document.cursor.nodeKind != 1 || name == nullptr) return false;
-    const ElementRecord& record = document.Record(element);
+    const uint32_t start = document.Start(element);
     const uint32_t startTag = document.StartTagLength(element);
-    const int32_t tagEnd = static_cast<int32_t>(record.start + startTag);
+    const int32_t tagEnd = static_cast<int32_t>(start + startTag);
     const ZString escaped = EscapeText(OrEmpty(value), true);
 
     TokenScanner scanner;
     scanner.text = document.text.c_str();
     scanner.scanFlags = document.docFlags;
-    scanner.position = static_cast<int32_t>(record.start) + 1;
+    scanner.position = static_cast<int32_t>(start) + 1;
     ZString replacement;
     uint32_t offset;
     uint32_t replaced = 0;
@@ -80,7 +80,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
         offset = static_cast<uint32_t>(scanner.position);
         // After a dangling '=' the new attribute would read as its value: that one gets an empty
         // value first.
-        if (offset > record.start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
+        if (offset > start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
         replacement.append(ZEB_T(" ")).append(name).append(ZEB_T("=\""));
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
@@ -90,7 +90,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     SpliceDocumentText(document, offset, replaced, replacement);
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
     document.elements->SetStartTagLength(element, startTag + static_cast<uint32_t>(delta));
-    document.Record(element).length += static_cast<uint32_t>(delta);
+    document.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
     ShiftFollowing(document, element, delta, false);
     return true;
 }
@@ -120,8 +120,8 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     int32_t sibling = document.cursor.main;
     const uint32_t replaced = InsertIntoParent(document, parent, sibling, request);
     ElementRecord& record = document.Record(element);
-    record.start = static_cast<uint32_t>(request.position);
-    record.length = length;
+    document.SetStart(element, static_cast<uint32_t>(request.position));
+    document.SetLength(element, length);
     record.firstChild = 0;
     record.flags = 0;
     document.elements->SetTagLengths(element, startTag, endTag);
@@ -144,8 +144,8 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
     uint32_t base = 0;
     if (ok) {
         // Only the elements go in: what the fragment holds around them is dropped.
-        base = document.Record(first).start;
-        const uint32_t end = document.Record(last).start + document.Record(last).length;
+        base = document.Start(first);
+        const uint32_t end = document.End(last);
         request.text.assign(fragment + base, end - base);
         request.flags = flags;
         ok = first == last;
@@ -158,7 +158,7 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
     const int32_t shift = request.position - static_cast<int32_t>(base);
     if (first != 0 && shift != 0) {
         ShiftFollowing(document, first, shift, false);
-        document.Record(first).start += static_cast<uint32_t>(shift);
+        document.SetStart(first, document.Start(first) + static_cast<uint32_t>(shift));
     }
     for (int32_t element = first, after = sibling; element != 0;) {
         const int32_t next = document.Record(element).nextSibling;
@@ -173,10 +173,10 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
     } else if (sibling != 0) {
         ShiftFollowing(document, sibling, delta, true);
     } else if (const int32_t firstChild = document.Record(parent).firstChild; firstChild != 0) {
-        document.Record(firstChild).start += static_cast<uint32_t>(delta);
+        document.SetStart(firstChild, document.Start(firstChild) + static_cast<uint32_t>(delta));
         ShiftFollowing(document, firstChild, delta, false);
     } else {
-        document.Record(parent).length += static_cast<uint32_t>(delta);
+        document.SetLength(parent, document.Length(parent) + static_cast<uint32_t>(delta));
         ShiftFollowing(document, parent, delta, true);
     }
     document.cursor.Select(first);
@@ -198,7 +198,7 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     const uint32_t replaced = InsertIntoParent(document, main, sibling, request);
     if (first != 0) {
         ShiftFollowing(document, first, request.position, false);
-        document.Record(first).start += static_cast<uint32_t>(request.position);
+        document.SetStart(first, document.Start(first) + static_cast<uint32_t>(request.position));
     }
     // The old children drop out of the tree; their text went with the splice.
     document.Record(main).firstChild = first;
@@ -207,13 +207,13 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     }
     const int32_t delta = SplicedDelta(request, replaced);
     ShiftFollowing(document, main, delta, true);
-    document.Record(main).length += static_cast<uint32_t>(delta);
+    document.SetLength(main, document.Length(main) + static_cast<uint32_t>(delta));
     document.cursor.Select(main);
     return ok;
 }
 
 int32_t RemoveElement(MarkupDocument& document, int32_t element) {
-    const uint32_t start = document.Record(element).start;
+    const uint32_t start = document.Start(element);
     const uint32_t removed = OuterMarkupEnd(document, element) - start;
     SpliceDocumentText(document, start, removed, ZStringView());
     ShiftFollowing(document, element, -static_cast<int32_t>(removed), true);

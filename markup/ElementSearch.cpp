@@ -107,7 +107,7 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     TokenScanner scanner;
     scanner.text = document.text.c_str();
     for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
-        scanner.position = static_cast<int32_t>(document.Record(candidate).start) + 1;
+        scanner.position = static_cast<int32_t>(document.Start(candidate)) + 1;
         ScanToken(scanner);
         const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
         if (CompareNames(scanner.text + scanner.tokenStart, name, length, ignoreCase) == 0 &&

@@ -41,8 +41,15 @@ class MarkupDocument {
     uint32_t docFlags = 0;   // byte-order-mark bits carried from a load to the next save
     std::unique_ptr<ElementTable> elements;
 
+    // Links, flags and tag lengths are read and written in the record itself. The offsets, start and
+    // length, only through the accessors below: edits correct them lazily.
     ElementRecord& Record(int32_t index) { return elements->At(index); }
     const ElementRecord& Record(int32_t index) const { return elements->At(index); }
+    uint32_t Start(int32_t index) const { return elements->At(index).start; }
+    uint32_t Length(int32_t index) const { return elements->At(index).length; }
+    uint32_t End(int32_t index) const { return Start(index) + Length(index); }
+    void SetStart(int32_t index, uint32_t start) { elements->At(index).start = start; }
+    void SetLength(int32_t index, uint32_t length) { elements->At(index).length = length; }
     uint32_t StartTagLength(int32_t index) const { return elements->StartTagLength(index); }
     uint32_t EndTagLength(int32_t index) const { return elements->EndTagLength(index); }
 };

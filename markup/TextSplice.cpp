@@ -24,7 +24,7 @@ int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t bou
 // close it on a re-parse (a name like a;b would not be closed by the shorter token "a").
 ZString TagName(const MarkupDocument& document, int32_t element) {
     const ZChar* text = document.text.c_str();
-    const uint32_t start = document.Record(element).start + 1;
+    const uint32_t start = document.Start(element) + 1;
     uint32_t end = start;
     while (text[end] != 0 && text[end] != '/' && text[end] != '>' && !IsMarkupWhitespace(text[end]))
         ++end;
@@ -87,23 +87,24 @@ uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sib
     uint32_t contentStart = 0;
     uint32_t contentEnd = static_cast<uint32_t>(text.size());
     if (parent != 0) {
-        const ElementRecord& record = document.Record(parent);
+        const uint32_t start = document.Start(parent);
+        const uint32_t length = document.Length(parent);
         const uint32_t startTag = document.StartTagLength(parent);
         const uint32_t endTag = document.EndTagLength(parent);
-        closedEmpty = startTag == record.length;
-        emptyContent = record.length - endTag == startTag;
-        contentStart = record.start + startTag;
-        contentEnd = record.start + record.length - endTag;
+        closedEmpty = startTag == length;
+        emptyContent = length - endTag == startTag;
+        contentStart = start + startTag;
+        contentEnd = start + length - endTag;
     }
 
     uint32_t position;
     if (sibling != 0) {
-        const ElementRecord& record = document.Record(sibling);
-        position = record.start + (before ? 0 : record.length);
+        position = before ? document.Start(sibling) : document.End(sibling);
     } else if (closedEmpty) {
-        const ElementRecord& record = document.Record(parent);
+        const uint32_t start = document.Start(parent);
         const uint32_t startTag = document.StartTagLength(parent);
-        position = (record.flags & UnendedFlag) != 0 ? record.start + startTag : record.start + startTag - 1;
+        position =
+            (document.Record(parent).flags & UnendedFlag) != 0 ? start + startTag : start + startTag - 1;
     } else if (replaceContent || before) {
         position = parent != 0 ? contentStart : 0;
     } else {
@@ -141,10 +142,10 @@ uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sib
         request.text.swap(built);
         const uint32_t startTag = document.StartTagLength(parent);
         if ((record.flags & UnendedFlag) != 0) {
-            offset = record.start + record.length - 1;
+            offset = document.End(parent) - 1;
             record.flags &= ~UnendedFlag;
         } else {
-            offset = record.start + record.length - 2;
+            offset = document.End(parent) - 2;
             replaced = 1;
             document.elements->SetStartTagLength(parent, startTag - 1);
         }

@@ -271,7 +271,7 @@ TEST(InsertElementTest, PlacesTheElementAndSelectsIt) {
         EXPECT_EQ(Text(document), Text(c.expected));
         EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
         ExpectCursor(document, c.parent, fresh);
-        EXPECT_EQ(document.Record(fresh).start, c.position);
+        EXPECT_EQ(document.Start(fresh), c.position);
         EXPECT_EQ(document.Record(fresh).parent, c.parent);
         EXPECT_EQ(Printable(GetElementName(document, fresh)), c.name);
     }
@@ -480,7 +480,7 @@ TEST(RemoveElementTest, RemovesTheOuterMarkup) {
         SetDocumentText(document, Z(c.document).c_str());
         const ZString outer = GetOuterMarkup(document, c.element);
         const ZString before = document.text;
-        const uint32_t start = document.Record(c.element).start;
+        const uint32_t start = document.Start(c.element);
         EXPECT_EQ(RemoveElement(document, c.element), c.previous);
         EXPECT_EQ(Text(document), Text(c.expected));
         EXPECT_EQ(Printable(before.substr(start, outer.size())), Printable(outer));

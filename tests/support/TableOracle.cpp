@@ -46,10 +46,9 @@ std::string DescribeTableDifference(const MarkupDocument& document) {
     if (!problem.empty()) return "fresh table: " + problem;
 
     std::ostringstream out;
-    if (document.Record(0).length != fresh.Record(0).length ||
-        document.Record(0).length != document.text.size()) {
-        out << "root length " << document.Record(0).length << ", fresh " << fresh.Record(0).length
-            << ", text " << document.text.size();
+    if (document.Length(0) != fresh.Length(0) || document.Length(0) != document.text.size()) {
+        out << "root length " << document.Length(0) << ", fresh " << fresh.Length(0) << ", text "
+            << document.text.size();
         return out.str();
     }
     if (edited.size() != parsed.size()) {
@@ -69,6 +68,7 @@ std::string DescribeTableDifference(const MarkupDocument& document) {
     for (size_t i = 0; i < edited.size(); ++i) {
         const int32_t a = edited[i];
         const int32_t b = parsed[i];
+        // The offsets as every reader sees them, through the accessors.
         const ElementRecord& x = document.Record(a);
         const ElementRecord& y = fresh.Record(b);
         struct Field {
@@ -76,8 +76,8 @@ std::string DescribeTableDifference(const MarkupDocument& document) {
             int64_t edited, fresh;
         };
         const Field fields[] = {
-            {"start", x.start, y.start},
-            {"length", x.length, y.length},
+            {"start", document.Start(a), fresh.Start(b)},
+            {"length", document.Length(a), fresh.Length(b)},
             {"startTagLength", document.StartTagLength(a), fresh.StartTagLength(b)},
             {"endTagLength", document.EndTagLength(a), fresh.EndTagLength(b)},
             {"flags", x.flags, y.flags},
