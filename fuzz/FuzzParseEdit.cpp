@@ -1,6 +1,7 @@
 // Parses arbitrary text and runs a bounded sequence of cursor moves, reads and edits on it. Nothing may
 // crash, hang or read outside the text; after each edit the patched table must equal a fresh parse of
-// the new text wherever that is meant to hold.
+// the new text wherever that is meant to hold, and, on any input, the table of a twin document that
+// corrects its records by walking them at once instead of queueing shifts.
 //
 // Input layout:
 //   byte 0       bit 0: 0 = the text is UTF-16 little-endian pairs, 1 = one unit per byte (bytes from
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "markup/ContentReader.h"
@@ -262,6 +264,116 @@ void Read(MarkupDocument& document, Input& input) {
     gSink = total;
 }
 
+// One operation, its arguments read from the input; returns whether it was an edit. A full parse or
+// an edit outside the safe vocabulary updates `oracle`.
+bool Operate(MarkupDocument& document, Input& input, int opcode, bool& oracle) {
+    zeb::Cursor& cursor = document.cursor;
+    bool edited = true;
+    switch (opcode) {
+        case 0:
+            zeb::FindElement(document, input.Pick(kPatterns));
+            edited = false;
+            break;
+        case 1:
+            zeb::FindChildElement(document, input.Pick(kPatterns));
+            edited = false;
+            break;
+        case 2:  // into the main element's children, at their start or on the first of them
+            if (cursor.main != 0) {
+                const bool onFirst = (input.Byte() & 1) != 0;
+                cursor.parent = cursor.main;
+                SelectMain(document, onFirst ? document.Record(cursor.parent).firstChild : 0);
+            }
+            edited = false;
+            break;
+        case 3:  // out to the parent, which becomes main
+            if (cursor.parent != 0) {
+                const int32_t parent = cursor.parent;
+                cursor.parent = document.Record(parent).parent;
+                SelectMain(document, parent);
+            }
+            edited = false;
+            break;
+        case 4:  // the child becomes main
+            if (cursor.child != 0) {
+                cursor.parent = cursor.main;
+                SelectMain(document, cursor.child);
+            }
+            edited = false;
+            break;
+        case 5:
+            cursor.ResetMain();
+            edited = false;
+            break;
+        case 6:
+            Read(document, input);
+            edited = false;
+            break;
+        case 7:
+            zeb::SetElementText(document, cursor.main, input.Pick(kTexts));
+            break;
+        case 8: {
+            const ZChar* name = input.Pick(kAttributeNames);
+            zeb::SetAttribute(document, cursor.main, name, input.Pick(kTexts));
+            break;
+        }
+        case 9: {
+            const ZChar* name = input.Pick(kNames);
+            const ZChar* content = input.Pick(kTexts);
+            zeb::InsertElement(document, name, content, InsertFlags(input));
+            break;
+        }
+        case 10: {
+            const uint32_t flags = (input.Byte() & 1) != 0 ? zeb::InsertBefore : 0;
+            zeb::InsertMarkup(document, input.Pick(kGoodFragments), flags);
+            break;
+        }
+        case 11:
+            zeb::SetInnerMarkup(document, input.Pick(kGoodFragments));
+            break;
+        case 12:
+            if (cursor.main != 0) SelectMain(document, zeb::RemoveElement(document, cursor.main));
+            break;
+        case 13:
+            zeb::ParseDocument(document);
+            oracle = OracleApplies(document);
+            break;
+        case 14: {  // a fragment with errors
+            const ZString fragment = input.Pick(kBadFragments);
+            if ((input.Byte() & 1) != 0) {
+                zeb::InsertMarkup(document, fragment.c_str(), 0);
+            } else {
+                zeb::SetInnerMarkup(document, fragment.c_str());
+            }
+            oracle = false;
+            break;
+        }
+        default: {  // raw names, values and fragments from the input
+            const ZString raw = RawText(input);
+            switch (input.Byte() % 5) {
+                case 0:
+                    zeb::InsertMarkup(document, raw.c_str(), InsertFlags(input));
+                    break;
+                case 1:
+                    zeb::SetInnerMarkup(document, raw.c_str());
+                    break;
+                case 2:
+                    zeb::InsertElement(document, raw.c_str(), input.Pick(kTexts), InsertFlags(input));
+                    break;
+                case 3:
+                    zeb::SetAttribute(document, cursor.main, raw.c_str(), input.Pick(kTexts));
+                    break;
+                default:
+                    zeb::SetElementText(document, cursor.main, raw.c_str());
+                    break;
+            }
+            oracle = false;
+            break;
+        }
+    }
+    return edited;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -283,117 +395,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MarkupDocument document;
     zeb::SetDocumentText(document, text.c_str());
+    MarkupDocument twin;
+    twin.shifts.lazy = false;
+    zeb::SetDocumentText(twin, text.c_str());
     bool oracle = OracleApplies(document);
     Trace(document, -1, oracle);
 
     for (int operation = 0; operation < kMaxOperations && !input.Empty(); ++operation) {
-        zeb::Cursor& cursor = document.cursor;
-        bool edited = true;
         const int opcode = input.Byte() % 16;
-        switch (opcode) {
-            case 0:
-                zeb::FindElement(document, input.Pick(kPatterns));
-                edited = false;
-                break;
-            case 1:
-                zeb::FindChildElement(document, input.Pick(kPatterns));
-                edited = false;
-                break;
-            case 2:  // into the main element's children, at their start or on the first of them
-                if (cursor.main != 0) {
-                    const bool onFirst = (input.Byte() & 1) != 0;
-                    cursor.parent = cursor.main;
-                    SelectMain(document, onFirst ? document.Record(cursor.parent).firstChild : 0);
-                }
-                edited = false;
-                break;
-            case 3:  // out to the parent, which becomes main
-                if (cursor.parent != 0) {
-                    const int32_t parent = cursor.parent;
-                    cursor.parent = document.Record(parent).parent;
-                    SelectMain(document, parent);
-                }
-                edited = false;
-                break;
-            case 4:  // the child becomes main
-                if (cursor.child != 0) {
-                    cursor.parent = cursor.main;
-                    SelectMain(document, cursor.child);
-                }
-                edited = false;
-                break;
-            case 5:
-                cursor.ResetMain();
-                edited = false;
-                break;
-            case 6:
-                Read(document, input);
-                edited = false;
-                break;
-            case 7:
-                zeb::SetElementText(document, cursor.main, input.Pick(kTexts));
-                break;
-            case 8: {
-                const ZChar* name = input.Pick(kAttributeNames);
-                zeb::SetAttribute(document, cursor.main, name, input.Pick(kTexts));
-                break;
-            }
-            case 9: {
-                const ZChar* name = input.Pick(kNames);
-                const ZChar* content = input.Pick(kTexts);
-                zeb::InsertElement(document, name, content, InsertFlags(input));
-                break;
-            }
-            case 10: {
-                const uint32_t flags = (input.Byte() & 1) != 0 ? zeb::InsertBefore : 0;
-                zeb::InsertMarkup(document, input.Pick(kGoodFragments), flags);
-                break;
-            }
-            case 11:
-                zeb::SetInnerMarkup(document, input.Pick(kGoodFragments));
-                break;
-            case 12:
-                if (cursor.main != 0) SelectMain(document, zeb::RemoveElement(document, cursor.main));
-                break;
-            case 13:
-                zeb::ParseDocument(document);
-                oracle = OracleApplies(document);
-                break;
-            case 14: {  // a fragment with errors
-                const ZString fragment = input.Pick(kBadFragments);
-                if ((input.Byte() & 1) != 0) {
-                    zeb::InsertMarkup(document, fragment.c_str(), 0);
-                } else {
-                    zeb::SetInnerMarkup(document, fragment.c_str());
-                }
-                oracle = false;
-                break;
-            }
-            default: {  // raw names, values and fragments from the input
-                const ZString raw = RawText(input);
-                switch (input.Byte() % 5) {
-                    case 0:
-                        zeb::InsertMarkup(document, raw.c_str(), InsertFlags(input));
-                        break;
-                    case 1:
-                        zeb::SetInnerMarkup(document, raw.c_str());
-                        break;
-                    case 2:
-                        zeb::InsertElement(document, raw.c_str(), input.Pick(kTexts), InsertFlags(input));
-                        break;
-                    case 3:
-                        zeb::SetAttribute(document, cursor.main, raw.c_str(), input.Pick(kTexts));
-                        break;
-                    default:
-                        zeb::SetElementText(document, cursor.main, raw.c_str());
-                        break;
-                }
-                oracle = false;
-                break;
-            }
-        }
+        // The same operation on a twin that corrects the records by walking them at once, from the same
+        // input bytes: both must end with the same text, cursor and table, whatever the input.
+        Input replay = input;
+        const bool edited = Operate(document, input, opcode, oracle);
+        bool twinOracle = oracle;
+        Operate(twin, replay, opcode, twinOracle);
         Trace(document, opcode, oracle);
         CheckCursor(document);
+        if (twin.text != document.text) Fail("twin", "the texts differ");
+        if (std::memcmp(&twin.cursor, &document.cursor, sizeof twin.cursor) != 0)
+            Fail("twin", "the cursors differ");
+        if (edited) {
+            const std::string difference = zeb::test::DescribeTableDifference(document, twin);
+            if (!difference.empty()) Fail("table differs from the twin's", difference);
+        }
         if (edited && oracle) {
             const std::string difference = zeb::test::DescribeTableDifference(document);
             if (!difference.empty()) Fail("table differs from a fresh parse", difference);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "markup/ElementTable.h"
+#include "markup/RecordShifts.h"
 #include "platform/ComTypes.h"
 
 namespace zeb {
@@ -40,16 +41,36 @@ class MarkupDocument {
     int32_t nextRecord = 1;  // first record never handed out since the last parse
     uint32_t docFlags = 0;   // byte-order-mark bits carried from a load to the next save
     std::unique_ptr<ElementTable> elements;
+    // Record corrections that edits have queued but not yet applied to the stored offsets.
+    mutable RecordShifts shifts;
 
     // Links, flags and tag lengths are read and written in the record itself. The offsets, start and
     // length, only through the accessors below: edits correct them lazily.
     ElementRecord& Record(int32_t index) { return elements->At(index); }
     const ElementRecord& Record(int32_t index) const { return elements->At(index); }
-    uint32_t Start(int32_t index) const { return elements->At(index).start; }
-    uint32_t Length(int32_t index) const { return elements->At(index).length; }
-    uint32_t End(int32_t index) const { return Start(index) + Length(index); }
-    void SetStart(int32_t index, uint32_t start) { elements->At(index).start = start; }
-    void SetLength(int32_t index, uint32_t length) { elements->At(index).length = length; }
+    uint32_t Start(int32_t index) const {
+        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).start;
+        return ShiftedOffsets(*this, index).start;
+    }
+    uint32_t Length(int32_t index) const {
+        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).length;
+        return ShiftedOffsets(*this, index).length;
+    }
+    uint32_t End(int32_t index) const {
+        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).start + elements->At(index).length;
+        const RecordOffsets offsets = ShiftedOffsets(*this, index);
+        return offsets.start + offsets.length;
+    }
+    void SetOffsets(int32_t index, uint32_t start, uint32_t length) {
+        if (ZEB_LIKELY(!shifts.Lags(index))) {
+            elements->At(index).start = start;
+            elements->At(index).length = length;
+        } else {
+            StoreOffsets(*this, index, RecordOffsets{start, length});
+        }
+    }
+    void SetStart(int32_t index, uint32_t start) { SetOffsets(index, start, Length(index)); }
+    void SetLength(int32_t index, uint32_t length) { SetOffsets(index, Start(index), length); }
     uint32_t StartTagLength(int32_t index) const { return elements->StartTagLength(index); }
     uint32_t EndTagLength(int32_t index) const { return elements->EndTagLength(index); }
 };

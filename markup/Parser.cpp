@@ -333,6 +333,7 @@ bool ParseDocument(MarkupDocument& document) {
     document.cursor.ResetAll();
     const int32_t length = static_cast<int32_t>(document.text.size());
     document.nextRecord = 1;
+    ResetShifts(document);
     const int32_t wanted = length / 64 + 8;
     if (document.elements->Count() < wanted) GrowElementTable(*document.elements, wanted);
     document.Record(0) = ElementRecord{};
@@ -353,6 +354,7 @@ bool ParseDocument(MarkupDocument& document) {
         }
     }
     document.cursor.ResetAll();
+    ResetShifts(document);
     return HasSingleWellFormedRoot(document);
 }
 

@@ -1,5 +1,5 @@
-// Text splices and record shifts: an edit costs one move of the text behind the change plus one walk
-// over the records behind it.
+// Text splices and record shifts: an edit costs one move of the text behind the change; the records
+// behind it are corrected through the shift queue.
 #include "markup/TextSplice.h"
 
 #include "markup/CharClass.h"
@@ -31,9 +31,44 @@ ZString TagName(const MarkupDocument& document, int32_t element) {
     return ZString(text + start, end - start);
 }
 
+// The structural walk: every record after `element` in document order (its descendants too, unless
+// skipped) moves, every ancestor grows, up to the record without a start tag that holds the tree.
+void WalkFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
+    int32_t boundary = document.Record(element).parent;
+    int32_t current = element;
+    bool firstStep = true;
+    do {
+        int32_t next;
+        if (current == boundary) {
+            boundary = document.Record(boundary).parent;
+            next = NextOutside(document, current, boundary);
+        } else if (!(firstStep && skipChildren) && document.Record(current).firstChild != 0) {
+            next = document.Record(current).firstChild;
+        } else {
+            next = NextOutside(document, current, boundary);
+        }
+        firstStep = false;
+        if (next == boundary) {
+            document.SetLength(next, document.Length(next) + static_cast<uint32_t>(delta));
+        } else {
+            document.SetStart(next, document.Start(next) + static_cast<uint32_t>(delta));
+        }
+        current = next;
+    } while (document.StartTagLength(current) != 0);
+}
+
+// The record without a start tag above `element`: 0 for the document, a scratch record for a fragment.
+int32_t TreeHolder(const MarkupDocument& document, int32_t element) {
+    while (document.StartTagLength(element) != 0)
+        element = document.Record(element).parent;
+    return element;
+}
+
 }  // namespace
 
 void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text) {
+    document.shifts.splice = RecordShifts::Splice{
+        offset + count, static_cast<int32_t>(text.size()) - static_cast<int32_t>(count), true};
     ZString& current = document.text;
     const size_t length = current.size() - count + text.size();
     if (length > current.capacity()) {
@@ -49,29 +84,38 @@ void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t coun
 }
 
 void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
-    if (document.StartTagLength(element) == 0) return;
-    int32_t boundary = document.Record(element).parent;
-    int32_t current = element;
-    bool firstStep = true;
-    do {
-        int32_t next;
-        if (current == boundary) {
-            boundary = document.Record(boundary).parent;
-            next = NextOutside(document, current, boundary);
-        } else if (!(firstStep && skipChildren) && document.Record(current).firstChild != 0) {
-            next = document.Record(current).firstChild;
-        } else {
-            next = NextOutside(document, current, boundary);
-        }
-        firstStep = false;
-        ElementRecord& record = document.Record(next);
-        if (next == boundary) {
-            record.length += static_cast<uint32_t>(delta);
-        } else {
-            record.start += static_cast<uint32_t>(delta);
-        }
-        current = next;
-    } while (document.StartTagLength(current) != 0);
+    RecordShifts& shifts = document.shifts;
+    const bool inDocument = TreeHolder(document, element) == 0;
+    const RecordShifts::Splice splice = shifts.splice;
+    if (inDocument) shifts.splice.pending = false;
+    if (document.StartTagLength(element) == 0) {
+        if (inDocument) QueueShift(document, 0, 0);
+        return;
+    }
+    if (!inDocument || !shifts.lazy || !splice.pending || splice.delta != delta) {
+        WalkFollowing(document, element, delta, skipChildren);
+        if (inDocument) QueueShift(document, 0, 0);
+        return;
+    }
+
+    // Queued instead. In a tree whose elements nest by their offsets, the records after the element in
+    // document order are those that start at or after the end of the replaced text, and its ancestors
+    // those that end after it: the shift moves exactly those. An ancestor ending at or before that point
+    // would need an end tag of no length around content, which no parse or edit makes; should one turn
+    // up, the walk corrects the records. The element keeps what it holds: it is the caller's.
+    const uint32_t threshold = splice.threshold;
+    const int32_t parent = document.Record(element).parent;
+    if (parent != 0 && document.End(parent) <= threshold) {
+        WalkFollowing(document, element, delta, skipChildren);
+        QueueShift(document, 0, 0);
+        return;
+    }
+    const bool lags = element < shifts.freshFrom;
+    const RecordOffsets own{document.Start(element), document.Length(element)};
+    const bool moved = lags && (own.start >= threshold || own.start + own.length > threshold);
+    QueueShift(document, threshold, delta);
+    if (moved) document.SetOffsets(element, own.start, own.length);
+    document.Record(0).length += static_cast<uint32_t>(delta);
 }
 
 uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sibling,

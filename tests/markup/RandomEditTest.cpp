@@ -48,12 +48,23 @@ const char* const kAttributeNames[] = {"x", "y", "k", "id", "ns:v", "selected"};
 const ZChar kUnits[] = {'a',  'b', 'z', '0',  '9',  ' ',  ' ', '<', '>',    '&',   '"',
                         '\'', ';', '#', '\t', '\n', '\r', '=', '/', 0x00E9, 0x4E2D};
 
+// How an edit corrects the records behind it: through the shift queue (with a given bound; 0: the
+// automatic one), or by walking them at once.
+struct Correction {
+    bool lazy = true;
+    size_t maxQueue = 0;
+};
+
 class RandomEdits {
   public:
-    explicit RandomEdits(uint32_t seed) : random_(seed) {}
+    explicit RandomEdits(uint32_t seed, Correction correction = {}) : random_(seed) {
+        document_.shifts.lazy = correction.lazy;
+        document_.shifts.maxQueue = correction.maxQueue;
+    }
 
-    // Runs `steps` steps; stops at the first failure with the seed, step and text in the message.
-    void Run(uint32_t seed, int steps) {
+    // Runs `steps` steps; stops at the first failure with the seed, step and text in the message. With
+    // a trace, each step adds the edit and the whole table as the accessors read it.
+    void Run(uint32_t seed, int steps, std::vector<std::string>* trace = nullptr) {
         const char* start = kStartDocuments[seed % std::size(kStartDocuments)];
         SetDocumentText(document_, Z(start).c_str());
         for (int step = 0; step < steps; ++step) {
@@ -65,6 +76,7 @@ class RandomEdits {
                               << "\n  text after:  " << Printable(document_.text);
                 return;
             }
+            if (trace != nullptr) trace->push_back(last_ + "\n" + Table());
         }
     }
 
@@ -169,6 +181,19 @@ class RandomEdits {
             next = document_.Record(next).firstChild;
         }
         return out;
+    }
+
+    // Every element of the tree with its record index and fields, offsets through the accessors.
+    std::string Table() const {
+        std::ostringstream out;
+        for (const int32_t element : Elements()) {
+            const ElementRecord& r = document_.Record(element);
+            out << element << ": " << document_.Start(element) << "+" << document_.Length(element) << " tags "
+                << document_.StartTagLength(element) << "/" << document_.EndTagLength(element) << " flags "
+                << r.flags << " links " << r.parent << " " << r.firstChild << " " << r.nextSibling << " "
+                << r.previousSibling << "\n";
+        }
+        return out.str();
     }
 
     std::string CheckCursor() const {
@@ -307,6 +332,24 @@ TEST(RandomEditTest, TableMatchesAFreshParseAfterEveryStep) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomEdits edits(seed);
         edits.Run(seed, 300);
+    }
+}
+
+// The queued correction against the walk that defines it, step by step on the same random runs: the
+// same texts and the same records, with the queue folded at its automatic bound and at tiny ones.
+TEST(RandomEditTest, QueuedCorrectionEqualsTheWalk) {
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<std::string> walked;
+        RandomEdits(seed, Correction{false, 0}).Run(seed, 300, &walked);
+        for (const size_t bound : {size_t(0), size_t(1), size_t(3)}) {
+            SCOPED_TRACE("queue bound " + std::to_string(bound));
+            std::vector<std::string> queued;
+            RandomEdits(seed, Correction{true, bound}).Run(seed, 300, &queued);
+            ASSERT_EQ(queued.size(), walked.size());
+            for (size_t step = 0; step < walked.size(); ++step)
+                ASSERT_EQ(queued[step], walked[step]) << "step " << step;
+        }
     }
 }
 

@@ -39,6 +39,11 @@ std::vector<int32_t> DocumentOrder(const MarkupDocument& document, std::string& 
 std::string DescribeTableDifference(const MarkupDocument& document) {
     MarkupDocument fresh;
     SetDocumentText(fresh, document.text.c_str());
+    return DescribeTableDifference(document, fresh);
+}
+
+std::string DescribeTableDifference(const MarkupDocument& document, const MarkupDocument& fresh) {
+    if (document.text != fresh.text) return "the texts differ";
     std::string problem;
     const std::vector<int32_t> edited = DocumentOrder(document, problem);
     if (!problem.empty()) return "edited table: " + problem;

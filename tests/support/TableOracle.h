@@ -15,6 +15,10 @@ namespace zeb::test {
 // record's length and first child. Returns a description of the first difference, or "" when equal.
 std::string DescribeTableDifference(const MarkupDocument& document);
 
+// The same comparison between two documents that hold the same text, with `other` in the place of the
+// fresh parse.
+std::string DescribeTableDifference(const MarkupDocument& document, const MarkupDocument& other);
+
 #define EXPECT_TABLE_MATCHES_FRESH_PARSE(document) \
     EXPECT_EQ(::zeb::test::DescribeTableDifference(document), std::string())
 

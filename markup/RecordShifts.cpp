@@ -1,0 +1,151 @@
+// The shift queue: reading through it, storing into it, queueing and folding.
+#include "markup/RecordShifts.h"
+
+#include <algorithm>
+
+#include "markup/MarkupDocument.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr size_t kMinQueue = 64;
+constexpr size_t kMaxQueue = 0xFFFF;  // what a stamp can count
+
+int64_t StartKey(uint32_t start) {
+    return 2 * static_cast<int64_t>(start);
+}
+int64_t EndKey(uint32_t start, uint32_t length) {
+    return 2 * (static_cast<int64_t>(start) + length) - 1;
+}
+RecordOffsets FromKeys(int64_t start, int64_t end) {
+    const int64_t first = start / 2;
+    return RecordOffsets{static_cast<uint32_t>(first), static_cast<uint32_t>((end + 1) / 2 - first)};
+}
+
+uint16_t StampOf(const RecordShifts& shifts, int32_t index) {
+    return static_cast<size_t>(index) < shifts.stamps.size() ? shifts.stamps[static_cast<size_t>(index)] : 0;
+}
+
+void SetStamp(RecordShifts& shifts, int32_t index, uint16_t stamp) {
+    const size_t at = static_cast<size_t>(index);
+    if (at >= shifts.stamps.size()) shifts.stamps.resize(std::max(at + 1, shifts.stamps.size() * 2), 0);
+    shifts.stamps[at] = stamp;
+}
+
+// A fold costs about one pass over the records; when the reads and the composition have spent that
+// much since the last one, the next fold pays for itself.
+size_t FoldBudget(const RecordShifts& shifts) {
+    return 8 * static_cast<size_t>(shifts.freshFrom) + 4096;
+}
+
+size_t QueueBound(const RecordShifts& shifts) {
+    if (shifts.maxQueue != 0) return std::min(shifts.maxQueue, kMaxQueue);
+    return std::clamp(static_cast<size_t>(shifts.freshFrom) / 4, kMinQueue, kMaxQueue);
+}
+
+// The record's offsets with the queue applied; `hint` speeds up runs of records in text order.
+RecordOffsets Current(const MarkupDocument& document, int32_t index, size_t& hint) {
+    const RecordShifts& shifts = document.shifts;
+    const ElementRecord& record = document.elements->At(index);
+    const size_t seen = StampOf(shifts, index);
+    const size_t count = shifts.queue.size();
+    if (index == 0 || seen == count) return RecordOffsets{record.start, record.length};
+    int64_t start = StartKey(record.start);
+    int64_t end = EndKey(record.start, record.length);
+    if (seen == 0) {
+        start = shifts.composed.Apply(start, hint);
+        end = shifts.composed.Apply(end, hint);
+    } else {
+        constexpr size_t kBlock = RecordShifts::kBlock;
+        size_t steps = 0;
+        for (size_t i = seen; i < count; ++steps) {
+            if (i % kBlock == 0 && i / kBlock < shifts.blockLows.size()) {
+                const int64_t low = shifts.blockLows[i / kBlock];
+                if (start < low && end < low) {
+                    i += kBlock;
+                    continue;
+                }
+            }
+            const RecordShifts::Shift& shift = shifts.queue[i++];
+            if (start >= shift.threshold) start += shift.delta;
+            if (end >= shift.threshold) end += shift.delta;
+        }
+        shifts.work += steps;
+    }
+    return FromKeys(start, end);
+}
+
+}  // namespace
+
+RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) {
+    size_t hint = 0;
+    const RecordOffsets offsets = Current(document, index, hint);
+    if (document.shifts.work > FoldBudget(document.shifts)) FoldShifts(document);
+    return offsets;
+}
+
+void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) {
+    ElementRecord& record = document.elements->At(index);
+    record.start = offsets.start;
+    record.length = offsets.length;
+    if (index != 0) SetStamp(document.shifts, index, static_cast<uint16_t>(document.shifts.queue.size()));
+}
+
+void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
+    RecordShifts& shifts = document.shifts;
+    if (delta != 0) {
+        if (shifts.queue.size() >= QueueBound(shifts) || shifts.work > FoldBudget(shifts))
+            FoldShifts(document);
+        const RecordShifts::Shift shift{StartKey(threshold), 2 * static_cast<int64_t>(delta)};
+        shifts.queue.push_back(shift);
+        shifts.work += shifts.composed.Add(shift.threshold, shift.delta);
+        if (shifts.queue.size() % RecordShifts::kBlock == 0) {
+            int64_t low = shift.threshold;
+            for (size_t i = shifts.queue.size() - RecordShifts::kBlock; i < shifts.queue.size(); ++i)
+                low = std::min(low, shifts.queue[i].threshold);
+            shifts.blockLows.push_back(low);
+        }
+    }
+    // The records the edit took already hold offsets in the changed text.
+    const int32_t taken = document.nextRecord;
+    if (!shifts.queue.empty() && shifts.freshFrom < taken) {
+        SetStamp(shifts, taken - 1, 0);
+        std::fill(shifts.stamps.begin() + shifts.freshFrom, shifts.stamps.begin() + taken,
+                  static_cast<uint16_t>(shifts.queue.size()));
+    }
+    shifts.freshFrom = std::max(shifts.freshFrom, taken);
+}
+
+void FoldShifts(const MarkupDocument& document) {
+    RecordShifts& shifts = document.shifts;
+    if (!shifts.queue.empty()) {
+        // Records mostly lie in text order, so the hint carries each search over to the next record.
+        size_t hint = 0;
+        const int32_t end = std::min(shifts.freshFrom, document.elements->Count());
+        for (int32_t index = 1; index < end; ++index) {
+            const RecordOffsets offsets = Current(document, index, hint);
+            ElementRecord& record = document.elements->At(index);
+            record.start = offsets.start;
+            record.length = offsets.length;
+        }
+    }
+    shifts.queue.clear();
+    shifts.blockLows.clear();
+    shifts.composed.Clear();
+    shifts.stamps.clear();
+    shifts.work = 0;
+}
+
+void ResetShifts(MarkupDocument& document) {
+    RecordShifts& shifts = document.shifts;
+    shifts.queue.clear();
+    shifts.blockLows.clear();
+    shifts.composed.Clear();
+    shifts.stamps.clear();
+    shifts.work = 0;
+    shifts.splice = RecordShifts::Splice{};
+    shifts.freshFrom = document.nextRecord;
+}
+
+}  // namespace zeb

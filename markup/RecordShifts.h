@@ -1,0 +1,75 @@
+// Lazy correction of record offsets. An edit moves the text behind its change at once, but the records
+// behind it only in name: it queues a shift ("every offset after this point moves by d") and each read
+// of a record's offsets applies the shifts that record has not seen yet. When the queue grows past a
+// bound, or the reads have spent as much as one pass would cost, one pass folds every shift into the
+// records. A caller never sees the difference: every offset is read and written through the
+// document's accessors, which come here whenever shifts are pending.
+//
+// Offsets are mapped as keys: a start s as 2s and an end e (start + length) as 2e - 1, and a shift at
+// text offset t as "keys from 2t on move by 2d". So a start at t moves and an end at t does not: an
+// element that begins where text goes in comes after it, one that ends there comes before it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "markup/ShiftMap.h"
+
+namespace zeb {
+
+class MarkupDocument;
+
+struct RecordOffsets {
+    uint32_t start;
+    uint32_t length;
+};
+
+struct RecordShifts {
+    struct Shift {
+        int64_t threshold;  // keys at or after this one move
+        int64_t delta;
+    };
+    // The last change of the document text, until the edit's record correction takes it.
+    struct Splice {
+        uint32_t threshold = 0;  // the first unit after the replaced ones, in the text before the change
+        int32_t delta = 0;
+        bool pending = false;
+    };
+
+    std::vector<Shift> queue;  // in the order the edits made them
+    // The lowest threshold of each full block of kBlock shifts: a key below it passes the block unmoved.
+    static constexpr size_t kBlock = 64;
+    std::vector<int64_t> blockLows;
+    ShiftMap composed;         // the whole queue as one map, for records stored before its first shift
+    // Per record: how many shifts of the queue its stored offsets already hold (0 past the end).
+    std::vector<uint16_t> stamps;
+    // Records from this index on were taken since the last shift: they hold offsets in the text as the
+    // edit that took them leaves it, and the edit's own shift passes them by.
+    int32_t freshFrom = 1;
+    // Reads and composition spent since the last fold, against the cost of one.
+    mutable size_t work = 0;
+    Splice splice;
+    bool lazy = true;     // false: every edit walks the records behind it at once
+    size_t maxQueue = 0;  // the bound on the queue; 0: a quarter of the records, at least 64
+
+    // Whether the record's stored offsets may lag behind the text.
+    bool Lags(int32_t index) const { return !queue.empty() && index < freshFrom; }
+};
+
+// The current offsets of a record whose stored ones may lag (see Lags). May fold the queue.
+RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index);
+
+// Stores current offsets for a record whose stored ones may lag.
+void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets);
+
+// Queues the shift of one text change: offsets from `threshold` on move by `delta`, records taken since
+// the last shift excepted. With delta 0 nothing moves, but those records still stop being new.
+void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta);
+
+// Applies every queued shift to the records and empties the queue.
+void FoldShifts(const MarkupDocument& document);
+
+// Forgets the queue and the last splice: the table is about to be filled anew.
+void ResetShifts(MarkupDocument& document);
+
+}  // namespace zeb

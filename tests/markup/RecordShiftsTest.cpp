@@ -1,0 +1,122 @@
+// The shift queue on documents with many records: edits anywhere, in any order, with reads of any
+// record between them, must leave every offset as the walk leaves it; the queue folds at its bound.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "markup/ContentReader.h"
+#include "markup/ElementEdit.h"
+#include "markup/Parser.h"
+#include "tests/support/TableOracle.h"
+#include "tests/support/TestText.h"
+
+namespace zeb {
+namespace {
+
+using test::Z;
+
+ZString Clips(int count) {
+    ZString text = Z("<project>\r\n");
+    for (int i = 0; i < count; ++i)
+        text += Z(i % 3 == 0   ? "<clip/>\r\n"
+                  : i % 3 == 1 ? "<clip k=\"v\">t</clip>\r\n"
+                               : "<clip><a/></clip>\r\n");
+    return text + Z("</project>");
+}
+
+// Every record's offsets as the accessors give them, raw stored ones beside (equal once folded).
+std::string Offsets(const MarkupDocument& document, bool stored) {
+    std::string out;
+    for (int32_t i = 0; i < document.nextRecord; ++i) {
+        const ElementRecord& r = document.Record(i);
+        out += std::to_string(stored ? r.start : document.Start(i)) + "+" +
+               std::to_string(stored ? r.length : document.Length(i)) + " ";
+    }
+    return out;
+}
+
+// The elements of the tree, in document order.
+std::vector<int32_t> Live(const MarkupDocument& document) {
+    std::vector<int32_t> out, stack;
+    for (int32_t next = document.Record(0).firstChild; next != 0 || !stack.empty();) {
+        if (next == 0) {
+            next = document.Record(stack.back()).nextSibling;
+            stack.pop_back();
+            continue;
+        }
+        out.push_back(next);
+        stack.push_back(next);
+        next = document.Record(next).firstChild;
+    }
+    return out;
+}
+
+TEST(RecordShiftsTest, QueueFoldsAtItsBound) {
+    MarkupDocument document;
+    document.shifts.maxQueue = 4;
+    SetDocumentText(document, Clips(30).c_str());
+    for (int32_t element = 2, edits = 0; element < 32; element += 3, ++edits) {
+        document.cursor = Cursor{document.Record(element).parent, element, 0, 1};
+        ASSERT_TRUE(SetAttribute(document, element, Z("id").c_str(), Z("12").c_str()));
+        // The fifth shift finds four queued and folds them first.
+        EXPECT_EQ(document.shifts.queue.size(), static_cast<size_t>(edits % 4 + 1)) << "edit " << edits;
+        EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+    }
+    const std::string current = Offsets(document, false);
+    FoldShifts(document);
+    EXPECT_TRUE(document.shifts.queue.empty());
+    EXPECT_EQ(Offsets(document, true), current);
+    EXPECT_EQ(Offsets(document, false), current);
+}
+
+// Random edits at random clips on a large document, beside a twin that walks the records at once.
+// After each step a few records are read on both; every 100 steps the whole table is compared with the
+// twin and with a fresh parse.
+TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
+    for (const size_t bound : {size_t(0), size_t(7)}) {
+        SCOPED_TRACE("queue bound " + std::to_string(bound));
+        std::mt19937 random(bound + 1);
+        MarkupDocument queued, walked;
+        queued.shifts.maxQueue = bound;
+        walked.shifts.lazy = false;
+        SetDocumentText(queued, Clips(600).c_str());
+        SetDocumentText(walked, Clips(600).c_str());
+        for (int step = 0; step < 2000; ++step) {
+            const std::vector<int32_t> live = Live(walked);
+            const int32_t element = live[random() % live.size()];
+            const int choice = static_cast<int>(random() % 10);
+            for (MarkupDocument* document : {&queued, &walked}) {
+                document->cursor = Cursor{document->Record(element).parent, element, 0, 1};
+                if (choice < 4) {
+                    SetAttribute(*document, element, Z(step % 2 ? "id" : "k").c_str(),
+                                 Z(std::string(static_cast<size_t>(step % 7), 'x')).c_str());
+                } else if (choice < 6) {
+                    SetElementText(*document, element, Z(step % 3 ? "text" : "").c_str());
+                } else if (choice < 8) {
+                    InsertElement(*document, Z("n").c_str(), step % 2 ? Z("v&").c_str() : nullptr,
+                                  step % 3 == 0 ? 0x2000u : 0u);
+                } else if (choice < 9 && element != 1) {
+                    RemoveElement(*document, element);
+                } else {
+                    SetInnerMarkup(*document, Z(step % 2 ? "<b/>x<c>y</c>" : "").c_str());
+                }
+            }
+            ASSERT_EQ(queued.text, walked.text) << "step " << step;
+            for (int read = 0; read < 4; ++read) {
+                const std::vector<int32_t> now = Live(walked);
+                const int32_t r = now[random() % now.size()];
+                ASSERT_EQ(queued.Start(r), walked.Start(r)) << "step " << step << ", record " << r;
+                ASSERT_EQ(queued.Length(r), walked.Length(r)) << "step " << step << ", record " << r;
+            }
+            if (step % 100 == 99) {
+                ASSERT_EQ(test::DescribeTableDifference(queued, walked), "") << "step " << step;
+                ASSERT_EQ(test::DescribeTableDifference(queued), "") << "step " << step;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zeb
