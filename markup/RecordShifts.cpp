@@ -2,6 +2,7 @@
 #include "markup/RecordShifts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "markup/MarkupDocument.h"
 
@@ -10,7 +11,6 @@ namespace zeb {
 namespace {
 
 constexpr size_t kMinQueue = 64;
-constexpr size_t kMaxQueue = 0xFFFF;  // what a stamp can count
 
 int64_t StartKey(uint32_t start) {
     return 2 * static_cast<int64_t>(start);
@@ -23,11 +23,11 @@ RecordOffsets FromKeys(int64_t start, int64_t end) {
     return RecordOffsets{static_cast<uint32_t>(first), static_cast<uint32_t>((end + 1) / 2 - first)};
 }
 
-uint16_t StampOf(const RecordShifts& shifts, int32_t index) {
+uint32_t StampOf(const RecordShifts& shifts, int32_t index) {
     return static_cast<size_t>(index) < shifts.stamps.size() ? shifts.stamps[static_cast<size_t>(index)] : 0;
 }
 
-void SetStamp(RecordShifts& shifts, int32_t index, uint16_t stamp) {
+void SetStamp(RecordShifts& shifts, int32_t index, uint32_t stamp) {
     const size_t at = static_cast<size_t>(index);
     if (at >= shifts.stamps.size()) shifts.stamps.resize(std::max(at + 1, shifts.stamps.size() * 2), 0);
     shifts.stamps[at] = stamp;
@@ -40,8 +40,8 @@ size_t FoldBudget(const RecordShifts& shifts) {
 }
 
 size_t QueueBound(const RecordShifts& shifts) {
-    if (shifts.maxQueue != 0) return std::min(shifts.maxQueue, kMaxQueue);
-    return std::clamp(static_cast<size_t>(shifts.freshFrom) / 4, kMinQueue, kMaxQueue);
+    if (shifts.maxQueue != 0) return shifts.maxQueue;
+    return std::max(static_cast<size_t>(shifts.freshFrom) / 4, kMinQueue);
 }
 
 // The record's offsets with the queue applied; `hint` speeds up runs of records in text order.
@@ -89,7 +89,7 @@ void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets
     ElementRecord& record = document.elements->At(index);
     record.start = offsets.start;
     record.length = offsets.length;
-    if (index != 0) SetStamp(document.shifts, index, static_cast<uint16_t>(document.shifts.queue.size()));
+    if (index != 0) SetStamp(document.shifts, index, static_cast<uint32_t>(document.shifts.queue.size()));
 }
 
 void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
@@ -112,7 +112,7 @@ void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
     if (!shifts.queue.empty() && shifts.freshFrom < taken) {
         SetStamp(shifts, taken - 1, 0);
         std::fill(shifts.stamps.begin() + shifts.freshFrom, shifts.stamps.begin() + taken,
-                  static_cast<uint16_t>(shifts.queue.size()));
+                  static_cast<uint32_t>(shifts.queue.size()));
     }
     shifts.freshFrom = std::max(shifts.freshFrom, taken);
 }
@@ -120,12 +120,22 @@ void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
 void FoldShifts(const MarkupDocument& document) {
     RecordShifts& shifts = document.shifts;
     if (!shifts.queue.empty()) {
+        // The lowest threshold from each shift on: a record stored after shift i whose keys lie below
+        // it has nothing left to apply (edits that go forward through the text leave most records so).
+        const size_t count = shifts.queue.size();
+        std::vector<int64_t> lows(count + 1, INT64_MAX);
+        for (size_t i = count; i-- > 0;)
+            lows[i] = std::min(lows[i + 1], shifts.queue[i].threshold);
         // Records mostly lie in text order, so the hint carries each search over to the next record.
         size_t hint = 0;
+        const int64_t firstMoved = shifts.composed.FirstMoved();
         const int32_t end = std::min(shifts.freshFrom, document.elements->Count());
         for (int32_t index = 1; index < end; ++index) {
-            const RecordOffsets offsets = Current(document, index, hint);
             ElementRecord& record = document.elements->At(index);
+            const size_t seen = StampOf(shifts, index);
+            const int64_t low = seen != 0 ? lows[seen] : firstMoved;
+            if (EndKey(record.start, record.length) < low && StartKey(record.start) < low) continue;
+            const RecordOffsets offsets = Current(document, index, hint);
             record.start = offsets.start;
             record.length = offsets.length;
         }
@@ -146,6 +156,8 @@ void ResetShifts(MarkupDocument& document) {
     shifts.work = 0;
     shifts.splice = RecordShifts::Splice{};
     shifts.freshFrom = document.nextRecord;
+    // The parser takes records in the order of their start tags.
+    shifts.lastStart = document.nextRecord > 1 ? document.elements->At(document.nextRecord - 1).start : 0;
 }
 
 }  // namespace zeb

@@ -40,15 +40,18 @@ struct RecordShifts {
     // The lowest threshold of each full block of kBlock shifts: a key below it passes the block unmoved.
     static constexpr size_t kBlock = 64;
     std::vector<int64_t> blockLows;
-    ShiftMap composed;         // the whole queue as one map, for records stored before its first shift
+    ShiftMap composed;  // the whole queue as one map, for records stored before its first shift
     // Per record: how many shifts of the queue its stored offsets already hold (0 past the end).
-    std::vector<uint16_t> stamps;
+    std::vector<uint32_t> stamps;
     // Records from this index on were taken since the last shift: they hold offsets in the text as the
     // edit that took them leaves it, and the edit's own shift passes them by.
     int32_t freshFrom = 1;
     // Reads and composition spent since the last fold, against the cost of one.
     mutable size_t work = 0;
     Splice splice;
+    // No record starts after this offset (an upper bound): a change behind it moves only the records
+    // that hold it.
+    int64_t lastStart = 0;
     bool lazy = true;     // false: every edit walks the records behind it at once
     size_t maxQueue = 0;  // the bound on the queue; 0: a quarter of the records, at least 64
 

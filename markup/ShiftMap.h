@@ -13,6 +13,8 @@ class ShiftMap {
   public:
     bool Empty() const { return breaks_.empty(); }
     size_t Size() const { return breaks_.size(); }
+    // Keys below this one are not moved by any shift added so far.
+    int64_t FirstMoved() const { return breaks_.empty() ? INT64_MAX : breaks_.front().base; }
     void Clear() { breaks_.clear(); }
 
     // Composes one more shift: every key whose current value (after the shifts so far) is at least

@@ -2,6 +2,9 @@
 // behind it are corrected through the shift queue.
 #include "markup/TextSplice.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "markup/CharClass.h"
 
 namespace zeb {
@@ -64,6 +67,43 @@ int32_t TreeHolder(const MarkupDocument& document, int32_t element) {
     return element;
 }
 
+// The records' part of ShiftFollowing for an element of the document; `known`: the last splice is the
+// change being corrected.
+void CorrectFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren,
+                      bool known) {
+    RecordShifts& shifts = document.shifts;
+    const uint32_t threshold = shifts.splice.threshold;
+    if (!shifts.lazy || !known) {
+        WalkFollowing(document, element, delta, skipChildren);
+        return;
+    }
+    // Nothing starts behind the change: only the elements that hold it move, and they grow.
+    if (threshold > shifts.lastStart) {
+        for (int32_t ancestor = document.Record(element).parent; ancestor != 0;
+             ancestor = document.Record(ancestor).parent)
+            document.SetLength(ancestor, document.Length(ancestor) + static_cast<uint32_t>(delta));
+        document.Record(0).length += static_cast<uint32_t>(delta);
+        return;
+    }
+    // Queued otherwise. In a tree whose elements nest by their offsets, the records after the element
+    // in document order are those that start at or after the end of the replaced text, and its
+    // ancestors those that end after it: the shift moves exactly those. An ancestor ending at or before
+    // that point would need an end tag of no length around content, which no parse or edit makes;
+    // should one turn up, the walk corrects the records. The element keeps what it holds: it is the
+    // caller's.
+    const int32_t parent = document.Record(element).parent;
+    if (parent != 0 && document.End(parent) <= threshold) {
+        WalkFollowing(document, element, delta, skipChildren);
+        return;
+    }
+    const bool lags = element < shifts.freshFrom;
+    const RecordOffsets own{document.Start(element), document.Length(element)};
+    const bool moved = lags && (own.start >= threshold || own.start + own.length > threshold);
+    QueueShift(document, threshold, delta);
+    if (moved) document.SetOffsets(element, own.start, own.length);
+    document.Record(0).length += static_cast<uint32_t>(delta);
+}
+
 }  // namespace
 
 void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text) {
@@ -85,37 +125,27 @@ void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t coun
 
 void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
     RecordShifts& shifts = document.shifts;
-    const bool inDocument = TreeHolder(document, element) == 0;
+    if (TreeHolder(document, element) != 0) {
+        WalkFollowing(document, element, delta, skipChildren);  // a fragment's records, all new
+        return;
+    }
     const RecordShifts::Splice splice = shifts.splice;
-    if (inDocument) shifts.splice.pending = false;
-    if (document.StartTagLength(element) == 0) {
-        if (inDocument) QueueShift(document, 0, 0);
-        return;
-    }
-    if (!inDocument || !shifts.lazy || !splice.pending || splice.delta != delta) {
-        WalkFollowing(document, element, delta, skipChildren);
-        if (inDocument) QueueShift(document, 0, 0);
-        return;
-    }
+    shifts.splice.pending = false;
+    const bool known = splice.pending && splice.delta == delta;
+    const int64_t threshold = splice.threshold;
+    const int64_t lastStart = shifts.lastStart;
+    if (document.StartTagLength(element) != 0)
+        CorrectFollowing(document, element, delta, skipChildren, known);
+    QueueShift(document, 0, 0);
 
-    // Queued instead. In a tree whose elements nest by their offsets, the records after the element in
-    // document order are those that start at or after the end of the replaced text, and its ancestors
-    // those that end after it: the shift moves exactly those. An ancestor ending at or before that point
-    // would need an end tag of no length around content, which no parse or edit makes; should one turn
-    // up, the walk corrects the records. The element keeps what it holds: it is the caller's.
-    const uint32_t threshold = splice.threshold;
-    const int32_t parent = document.Record(element).parent;
-    if (parent != 0 && document.End(parent) <= threshold) {
-        WalkFollowing(document, element, delta, skipChildren);
-        QueueShift(document, 0, 0);
-        return;
+    // What started behind the change moved with it; what starts in front of it starts in front of the
+    // replaced text too, below threshold + delta; the new records start inside the text put in.
+    if (!known) {
+        shifts.lastStart = INT64_MAX;
+    } else if (lastStart != INT64_MAX) {
+        const int64_t moved = lastStart >= threshold ? lastStart + delta : lastStart;
+        shifts.lastStart = std::max(moved, threshold + delta - 1);
     }
-    const bool lags = element < shifts.freshFrom;
-    const RecordOffsets own{document.Start(element), document.Length(element)};
-    const bool moved = lags && (own.start >= threshold || own.start + own.length > threshold);
-    QueueShift(document, threshold, delta);
-    if (moved) document.SetOffsets(element, own.start, own.length);
-    document.Record(0).length += static_cast<uint32_t>(delta);
 }
 
 uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sibling,
