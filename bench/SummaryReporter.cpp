@@ -116,8 +116,23 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
         // <Kind>/<document>/<side>; the function name carries no /real_time or other suffix.
         const std::string& name = run.run_name.function_name;
         const std::size_t first = name.find('/'), slash = name.rfind('/');
-        if (first == std::string::npos || slash <= first + 1) continue;
         const std::string kind = name.substr(0, first);
+        if (kind == "HostPaths" || kind == "BM_EditSweep") {
+            const std::string full = run.run_name.args.empty() ? name : name + "/" + run.run_name.args;
+            if (timed_.find(full) == timed_.end()) timedOrder_.push_back(full);
+            Timed& t = timed_[full];
+            for (const auto& [key, counter] : run.counters) {
+                if (key.size() < 3 ||
+                    (key.compare(key.size() - 3, 3, "_ms") != 0 && key.find('/') == std::string::npos))
+                    continue;
+                if (median)
+                    t.medians[key] = counter.value;
+                else
+                    t.values[key].push_back(counter.value);
+            }
+            continue;
+        }
+        if (first == std::string::npos || slash <= first + 1) continue;
         if (kind != "Parse" && kind != "Load" && kind != "Save") continue;
         const std::string doc = name.substr(first + 1, slash - first - 1), side = name.substr(slash + 1);
         const auto bps = run.counters.find("bytes_per_second");
@@ -214,13 +229,54 @@ void SummaryReporter::PrintSave(std::ostream& out) const {
     PrintNotes(out, group, true);
 }
 
+void SummaryReporter::PrintTimed(std::ostream& out) const {
+    if (timedOrder_.empty()) return;
+    // Every counter that any case reports, sides' milliseconds first, then the ratios.
+    std::vector<std::string> keys;
+    for (const auto& [name, t] : timed_) {
+        for (const auto& [key, values] : t.values)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        for (const auto& [key, value] : t.medians)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+        return (a.find('/') != std::string::npos) < (b.find('/') != std::string::npos);
+    });
+    out << "\nHost paths and the edit sweep: milliseconds per job of each side, and the ratios (pugixml/ours "
+           "above 1: we are faster; ours/floor: the sweep against its text moves; median over repetitions)\n";
+    constexpr std::size_t kName = 34, kValue = 13;
+    std::string line = std::string(kName, ' ');
+    for (const std::string& key : keys)
+        line += Pad(key, kValue);
+    out << line << "\n";
+    for (const std::string& name : timedOrder_) {
+        const Timed& t = timed_.at(name);
+        line = name.size() < kName ? name + std::string(kName - name.size(), ' ') : name + " ";
+        for (const std::string& key : keys) {
+            double value = -1;
+            if (const auto m = t.medians.find(key); m != t.medians.end()) {
+                value = m->second;
+            } else if (const auto v = t.values.find(key); v != t.values.end() && !v->second.empty()) {
+                std::vector<double> sorted = v->second;
+                std::sort(sorted.begin(), sorted.end());
+                const std::size_t n = sorted.size();
+                value = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+            }
+            const bool ratio = key.find('/') != std::string::npos;
+            line += Pad(value < 0 ? std::string("-") : Format(ratio ? "%.3f" : "%.2f", value), kValue);
+        }
+        out << line << "\n";
+    }
+}
+
 void SummaryReporter::Finalize() {
     ConsoleReporter::Finalize();
-    if (groups_.empty()) return;
+    if (groups_.empty() && timedOrder_.empty()) return;
     std::ostream& out = GetOutputStream();
     PrintParse(out);
     PrintLoad(out);
     PrintSave(out);
+    PrintTimed(out);
     out.flush();
 }
 

@@ -1,7 +1,8 @@
 // Console output as usual, followed by tables of the results: for Parse/<document>/<parser>, MiB/s of
 // the UTF-8 text and the ratio to the baseline parser; for Load/<file>/<side>, MiB/s of the file's
 // bytes, the ratio to the baseline, and the heap kept and at its peak per file byte; for
-// Save/<file>/<side>, MiB/s of the bytes written and the ratio to the baseline.
+// Save/<file>/<side>, MiB/s of the bytes written and the ratio to the baseline; for HostPaths/... and
+// BM_EditSweep/..., the milliseconds of every side and the ratios each case reports.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -41,8 +42,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void PrintParse(std::ostream& out) const;
     void PrintLoad(std::ostream& out) const;
     void PrintSave(std::ostream& out) const;
+    void PrintTimed(std::ostream& out) const;
 
     std::map<std::string, Group> groups_;
+    // Cases timed per side: case name -> counter -> values (one per repetition), or the median.
+    struct Timed {
+        std::map<std::string, std::vector<double>> values;
+        std::map<std::string, double> medians;
+    };
+    std::vector<std::string> timedOrder_;
+    std::map<std::string, Timed> timed_;
 };
 
 }  // namespace zebbench
