@@ -151,7 +151,7 @@ void ElementsParse::EndTag() {
         if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
         innermost_ = table_.At(matched).parent;
         depth_ = k - 1;
-        DropIndexAbove(depth_);
+        if (indexed_ > depth_) DropIndexAbove(depth_);  // the index exists only after a lone end tag
         return;
     }
     MarkIllFormed();
