@@ -56,7 +56,7 @@ class ElementsParse {
     void EndTag();
     void CopyNodeResults();
     void CloseUnended(size_t bound, int32_t expectedAt);
-    void AppendChild(int32_t parent, int32_t child);
+    void AppendChild(int32_t child);
     bool EndMatches(const OpenName& open, const ZChar* name, int32_t length) const;
     size_t FindOpenName(const ZChar* name, int32_t length);
     template <typename Visit>
@@ -81,6 +81,9 @@ class ElementsParse {
     std::vector<OpenName> open_;  // open start tags, innermost last: the first `depth_` entries
     size_t depth_ = 0;
     int32_t innermost_ = 0;  // the innermost open element; the parse parent when none is open
+    // The first and last child of innermost_ (0: none), so that appending reads no record.
+    int32_t innermostFirst_ = 0;
+    int32_t innermostLast_ = 0;
     int32_t first_ = 0;
     MarkupNode node_;
     // Open names by the keys an end name can match (see ForEachKey): entries 0 to indexed_ - 1 of
@@ -91,6 +94,8 @@ class ElementsParse {
 
 int32_t ElementsParse::Run() {
     innermost_ = parent_;
+    innermostFirst_ = table_.At(parent_).firstChild;
+    innermostLast_ = innermostFirst_ != 0 ? table_.At(innermostFirst_).previousSibling : 0;
     scanner_.position = 0;
     for (;;) {
         // Text, white space, CDATA, processing instructions and comments get no record.
@@ -126,16 +131,21 @@ void ElementsParse::StartTag() {
     const int32_t record =
         document_.nextRecord != table_.Count() ? document_.nextRecord++ : TakeRecord(document_);
     if (first_ == 0) first_ = record;
-    AppendChild(innermost_, record);
+    AppendChild(record);
     ElementRecord& element = table_.At(record);
     element.firstChild = 0;
-    element.start = static_cast<uint32_t>(node_.start);
-    element.length = static_cast<uint32_t>(node_.length);
-    table_.SetTagLengths(record, static_cast<uint32_t>(node_.length), 0);
+    // The length as the position minus the start: the scanner has just stored start and length one by
+    // one, and a load of both at once would wait for those stores to retire.
+    const uint32_t start = static_cast<uint32_t>(node_.start);
+    const uint32_t length = static_cast<uint32_t>(scanner_.position) - start;
+    element.start = start;
+    element.length = length;
+    table_.SetTagLengths(record, length, 0);
     if ((node_.nodeFlags & EmptyElementTag) == 0) {
         if (depth_ == open_.size()) open_.resize(2 * depth_);
         open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1, record};
         innermost_ = record;
+        innermostFirst_ = innermostLast_ = 0;
     }
 }
 
@@ -149,7 +159,10 @@ void ElementsParse::EndTag() {
         match.length = static_cast<uint32_t>(node_.start + node_.length) - match.start;
         SetEndTagLength(match, matched, static_cast<uint32_t>(node_.length));
         if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
+        // An open element is the last child of its parent, and stays so when it closes.
         innermost_ = table_.At(matched).parent;
+        innermostFirst_ = table_.At(innermost_).firstChild;
+        innermostLast_ = matched;
         depth_ = k - 1;
         if (indexed_ > depth_) DropIndexAbove(depth_);  // the index exists only after a lone end tag
         return;
@@ -297,23 +310,22 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
     }
 }
 
-void ElementsParse::AppendChild(int32_t parent, int32_t child) {
+void ElementsParse::AppendChild(int32_t child) {
     ElementRecord& record = table_.At(child);
-    record.parent = parent;
+    record.parent = innermost_;
     record.nextSibling = 0;
-    ElementRecord& owner = table_.At(parent);
-    if (owner.firstChild == 0) {
-        owner.firstChild = child;
+    if (innermostFirst_ == 0) {
+        table_.At(innermost_).firstChild = child;
         record.previousSibling = child;
         record.flags = FirstChildFlag;
+        innermostFirst_ = child;
     } else {
-        ElementRecord& first = table_.At(owner.firstChild);
-        const int32_t last = first.previousSibling;
-        table_.At(last).nextSibling = child;
-        record.previousSibling = last;
-        first.previousSibling = child;
+        table_.At(innermostLast_).nextSibling = child;
+        record.previousSibling = innermostLast_;
+        table_.At(innermostFirst_).previousSibling = child;
         record.flags = 0;
     }
+    innermostLast_ = child;
 }
 
 }  // namespace
