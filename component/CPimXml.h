@@ -95,6 +95,25 @@ class CPimXml : public IZEBXml, public CBaseObject {
         return returnedString_.c_str();
     }
 
+    // The same rule for a body that writes the result into ReturnedString itself, replacing what it
+    // held, so that its storage serves the next result too. Storage far beyond a short result is let go.
+    template <typename Body>
+    const ZChar* FillText(Body&& body) noexcept {
+        try {
+            body(returnedString_);
+            if (returnedString_.capacity() > kKeptReturnedUnits &&
+                returnedString_.capacity() / 4 > returnedString_.size()) {
+                ZString(returnedString_).swap(returnedString_);
+            }
+        } catch (...) {
+            returnedString_.clear();
+        }
+        return returnedString_.c_str();
+    }
+
+    // Units of storage ReturnedString keeps whatever result it holds.
+    static constexpr size_t kKeptReturnedUnits = 4096;
+
     std::unique_ptr<MarkupDocument> document_;
     BlobFile* blobFile_ = nullptr;  // present only while a blob side file is open
     ZString returnedString_;

@@ -45,11 +45,17 @@ const ZChar* ZEB_STDCALL CPimXml::GetFirstValue(const ZChar* name) {
 
 const ZChar* ZEB_STDCALL CPimXml::GetNextValue(const ZChar* name) {
     const bool found = Self()->LocateNext(name);
-    return ReturnText([&] { return found ? GetElementText(*document_, document_->cursor.main) : ZString(); });
+    return FillText([&](ZString& out) {
+        if (found) {
+            ReadElementText(*document_, document_->cursor.main, out);
+        } else {
+            out.clear();
+        }
+    });
 }
 
 const ZChar* ZEB_STDCALL CPimXml::GetAttributeText(const ZChar* name) {
-    return ReturnText([&] { return GetAttribute(*document_, document_->cursor.main, name); });
+    return FillText([&](ZString& out) { ReadAttribute(*document_, document_->cursor.main, name, out); });
 }
 
 const ZChar* ZEB_STDCALL CPimXml::GetContentMarkup() {

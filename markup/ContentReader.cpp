@@ -33,19 +33,24 @@ bool FindInStartTag(const MarkupDocument& document, int32_t element, const ZChar
 }  // namespace
 
 ZString GetElementText(const MarkupDocument& document, int32_t element) {
-    if (element == 0) return ZString();
-    if (document.StartTagLength(element) == document.Length(element) ||
-        document.Record(element).firstChild != 0)
-        return ZString();
-    const uint32_t start = ContentStart(document, element);
-    const uint32_t end = start + ContentLength(document, element);
+    ZString text;
+    ReadElementText(document, element, text);
+    return text;
+}
+
+void ReadElementText(const MarkupDocument& document, int32_t element, ZString& out) {
+    out.clear();
+    if (element == 0) return;
+    const uint32_t startTag = document.StartTagLength(element);
+    const uint32_t length = document.Length(element);
+    if (startTag == length || document.Record(element).firstChild != 0) return;
+    // ContentStart and ContentLength, with each field read once.
+    const uint32_t start = document.Start(element) + startTag;
+    const uint32_t end = start + (length - startTag - document.EndTagLength(element));
     const ZChar* text = document.text.c_str();
-    const int32_t markup = FindUnitWithin(text, static_cast<int32_t>(start), static_cast<int32_t>(end),
-                                          ZEB_T('<'), ZEB_T('<'), ZEB_T('<'));
-    if (static_cast<uint32_t>(markup) >= end) return UnescapeText(text + start, end - start);
+    if (AppendUnescapedCharacterData(out, text + start, end - start)) return;
 
     // Content with comments, CDATA sections or other markup: text nodes decoded, CDATA as is.
-    ZString result;
     TokenScanner scanner;
     scanner.text = text;
     scanner.scanFlags = document.docFlags;
@@ -56,21 +61,28 @@ ZString GetElementText(const MarkupDocument& document, int32_t element) {
         node.results.clear();
         if (kind == NodeEnd) break;
         if (kind == NodeText) {
-            result += UnescapeText(text + node.start, static_cast<uint32_t>(node.length));
+            AppendUnescapedText(out, text + node.start, static_cast<uint32_t>(node.length));
         } else if (kind == NodeCData && node.length >= 12) {
-            result.append(text + node.start + 9, static_cast<size_t>(node.length - 12));
+            out.append(text + node.start + 9, static_cast<size_t>(node.length - 12));
         }
     }
-    return result;
 }
 
 ZString GetAttribute(const MarkupDocument& document, int32_t element, const ZChar* name) {
-    if (element == 0 || document.cursor.nodeKind != 1 || name == nullptr) return ZString();
+    ZString value;
+    ReadAttribute(document, element, name, value);
+    return value;
+}
+
+void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar* name, ZString& out) {
     TokenScanner scanner;
-    if (!FindInStartTag(document, element, name, 0, nullptr, scanner)) return ZString();
+    const bool found = element != 0 && document.cursor.nodeKind == 1 && name != nullptr &&
+                       FindInStartTag(document, element, name, 0, nullptr, scanner);
+    // The name is read: from here on `out` may change, also when the name lies in it.
+    out.clear();
     // Written without '=' and value: the scanner hands back the attribute's own name.
-    if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) return ZString();
-    return UnescapeText(scanner.text + scanner.tokenStart,
+    if (!found || scanner.tokenStart == scanner.nameStart + scanner.nameGap) return;
+    AppendUnescapedText(out, scanner.text + scanner.tokenStart,
                         static_cast<uint32_t>(scanner.tokenEnd - scanner.tokenStart + 1));
 }
 

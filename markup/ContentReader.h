@@ -12,9 +12,16 @@ namespace zeb {
 // left out); empty for an element with child elements.
 ZString GetElementText(const MarkupDocument& document, int32_t element);
 
+// GetElementText's result in `out`, which it replaces: the host's returned string is filled in place.
+void ReadElementText(const MarkupDocument& document, int32_t element, ZString& out);
+
 // The decoded value of the attribute `name` of `element`; empty unless the cursor is on an element.
 // An attribute written without a value reads as the empty text.
 ZString GetAttribute(const MarkupDocument& document, int32_t element, const ZChar* name);
+
+// GetAttribute's result in `out`, which it replaces. The name is read before `out` changes, so it may
+// be text that `out` holds.
+void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar* name, ZString& out);
 
 // The name, as written, of the attribute at `index` (from 0) of the cursor's main element.
 ZString GetAttributeName(const MarkupDocument& document, uint32_t index);

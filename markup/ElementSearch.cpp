@@ -1,6 +1,7 @@
 // Name patterns and the sibling walk behind every find.
 #include "markup/ElementSearch.h"
 
+#include "markup/CharClass.h"
 #include "markup/TokenScanner.h"
 
 namespace zeb {
@@ -69,6 +70,25 @@ class PathSyntax {
     const ZChar* at_;
 };
 
+// Whether the tag name at `at`, just after the '<', is `name`: the token ScanToken reads there,
+// compared as CompareNames compares it, with a name-end unit after it in `name`.
+inline bool TagNameIs(const ZChar* at, const ZChar* name, bool ignoreCase) {
+    constexpr uint16_t kTokenEnd = CharTokenDelimiter | CharNul;
+    if (!ignoreCase && !InCharClass(*at, kTokenEnd)) {
+        // The usual case: the token runs to the next delimiter, and each of its units must be the name's.
+        int32_t i = 0;
+        for (; !InCharClass(at[i], kTokenEnd); ++i) {
+            if (at[i] != name[i]) return false;
+        }
+        return EndsName(name[i]);
+    }
+    TokenScanner scanner;
+    scanner.text = at;
+    ScanToken(scanner);
+    const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
+    return CompareNames(at + scanner.tokenStart, name, length, ignoreCase) == 0 && EndsName(name[length]);
+}
+
 }  // namespace
 
 bool ParsePath(PathPattern& pattern, const ZChar* text) {
@@ -104,16 +124,9 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     if (pattern.kind == PathAny) return candidate;
     const ZChar* name = pattern.text + pattern.firstStep;
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
-    TokenScanner scanner;
-    scanner.text = document.text.c_str();
+    const ZChar* text = document.text.c_str();
     for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
-        scanner.position = static_cast<int32_t>(document.Start(candidate)) + 1;
-        ScanToken(scanner);
-        const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
-        if (CompareNames(scanner.text + scanner.tokenStart, name, length, ignoreCase) == 0 &&
-            EndsName(name[length])) {
-            return candidate;
-        }
+        if (TagNameIs(text + document.Start(candidate) + 1, name, ignoreCase)) return candidate;
     }
     return 0;
 }

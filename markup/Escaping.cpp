@@ -1,9 +1,18 @@
 // Escaping for content and attribute values, and decoding of character and entity references.
 #include "markup/Escaping.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "markup/EntityTable.h"
 #include "markup/TokenScanner.h"
 #include "platform/WideNumber.h"
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
+#include <emmintrin.h>
+#define ZEB_ESCAPE_SSE2 1
+#endif
 
 namespace zeb {
 
@@ -12,15 +21,17 @@ namespace {
 // Longest reference name collected after '&'; the ';' must follow within this many units.
 constexpr uint32_t kMaxReferenceName = 9;
 
-void AppendCodePoint(ZString& out, uint32_t value) {
+// Writes the UTF-16 form of `value` at `to`; returns the end of what it wrote.
+ZChar* WriteCodePoint(ZChar* to, uint32_t value) {
     if ((value >> 16) == 0) {
-        out.push_back(static_cast<ZChar>(value));
-        return;
+        *to = static_cast<ZChar>(value);
+        return to + 1;
     }
     // No range check: values past U+10FFFF go through the same masks.
     const uint32_t w = value - 0x10000;
-    out.push_back(static_cast<ZChar>(0xD800 | ((w >> 10) & 0x3FF)));
-    out.push_back(static_cast<ZChar>(0xDC00 | (value & 0x3FF)));
+    to[0] = static_cast<ZChar>(0xD800 | ((w >> 10) & 0x3FF));
+    to[1] = static_cast<ZChar>(0xDC00 | (value & 0x3FF));
+    return to + 2;
 }
 
 // Value of the reference whose folded name is `name` (NUL-terminated, `length` units), or 0.
@@ -32,96 +43,357 @@ uint32_t ReferenceValue(const ZChar* name, uint32_t length, bool writtenWithCapi
     return LookupEntity(name, length, writtenWithCapital);
 }
 
+#if defined(__GNUC__)
+#define ZEB_COPY_INLINE inline __attribute__((always_inline))
+#else
+#define ZEB_COPY_INLINE inline
+#endif
+
+// Copies `count` units and returns the end of the copy. The short runs between references are copied
+// as two fixed-size pieces that may overlap, without a call.
+ZEB_COPY_INLINE ZChar* CopyUnits(ZChar* to, const ZChar* from, size_t count) {
+    const auto piece = [&](size_t units) {
+        const size_t bytes = units * sizeof(ZChar);
+        char head[16];
+        char tail[16];
+        std::memcpy(head, from, bytes);
+        std::memcpy(tail, from + count - units, bytes);
+        std::memcpy(to, head, bytes);
+        std::memcpy(to + count - units, tail, bytes);
+    };
+    if (count >= 8 && count <= 16) {
+        piece(8);
+    } else if (count >= 4 && count < 8) {
+        piece(4);
+    } else if (count >= 2 && count < 4) {
+        piece(2);
+    } else if (count == 1) {
+        *to = *from;
+    } else if (count > 16) {
+        std::memcpy(to, from, count * sizeof(ZChar));
+    }
+    return to + count;
+}
+
+// ---- escaping ----
+
+template <bool AttributeMode>
+inline bool IsEscaped(ZChar unit) {
+    return unit == '<' || unit == '&' || unit == '>' || (AttributeMode && (unit == '"' || unit == '\''));
+}
+
+struct Replacement {
+    const ZChar* text;
+    uint32_t length;
+};
+
+// The replacement of a unit that IsEscaped holds for.
+inline Replacement ReplacementOf(ZChar unit) {
+    switch (unit) {
+        case '<':
+            return {ZEB_T("&lt;"), 4};
+        case '>':
+            return {ZEB_T("&gt;"), 4};
+        case '&':
+            return {ZEB_T("&amp;"), 5};
+        case '"':
+            return {ZEB_T("&quot;"), 6};
+        default:
+            return {ZEB_T("&apos;"), 6};
+    }
+}
+
+#ifdef ZEB_ESCAPE_SSE2
+// Lanes of the eight units at `at` that escaping replaces.
+template <bool AttributeMode>
+inline __m128i EscapedLanes(const ZChar* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
+        _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+    if (AttributeMode) {
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                             _mm_cmpeq_epi16(v, _mm_set1_epi16('\''))));
+    }
+    return hit;
+}
+#endif
+
+// Offset of the first unit in [from, length) that escaping replaces, or `length`.
+template <bool AttributeMode>
+inline size_t FindEscaped(const ZChar* text, size_t from, size_t length) {
+#ifdef ZEB_ESCAPE_SSE2
+    for (; length - from >= 8; from += 8) {
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(EscapedLanes<AttributeMode>(text + from)));
+        if (mask != 0) return from + static_cast<size_t>(std::countr_zero(mask) / 2);
+    }
+    if (from < length && length >= 8) {
+        // The last eight units of the span, those before `from` masked off.
+        const size_t last = length - 8;
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(EscapedLanes<AttributeMode>(text + last))) &
+            (0xFFFFu << (2 * (from - last)));
+        return mask != 0 ? last + static_cast<size_t>(std::countr_zero(mask) / 2) : length;
+    }
+#endif
+    for (; from < length; ++from) {
+        if (IsEscaped<AttributeMode>(text[from])) return from;
+    }
+    return length;
+}
+
+// What escaping adds to [from, length): three units for < and >, four for &, five for " and '.
+template <bool AttributeMode>
+size_t AddedUnits(const ZChar* text, size_t from, size_t length) {
+    size_t added = 0;
+#ifdef ZEB_ESCAPE_SSE2
+    // Each lane's added units, summed in four 32-bit lanes over chunks short enough not to overflow them.
+    const auto lanes = [text](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i angle =
+            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')), _mm_cmpeq_epi16(v, _mm_set1_epi16('>')));
+        __m128i units =
+            _mm_or_si128(_mm_and_si128(angle, _mm_set1_epi16(3)),
+                         _mm_and_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('&')), _mm_set1_epi16(4)));
+        if (AttributeMode) {
+            const __m128i quote = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                               _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+            units = _mm_or_si128(units, _mm_and_si128(quote, _mm_set1_epi16(5)));
+        }
+        return units;
+    };
+    const auto sum = [](__m128i sums) {
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4E));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xB1));
+        return static_cast<size_t>(static_cast<uint32_t>(_mm_cvtsi128_si32(sums)));
+    };
+    constexpr size_t kChunkUnits = size_t{1} << 24;
+    while (length - from >= 8) {
+        const size_t chunkEnd = from + std::min((length - from) & ~size_t{7}, kChunkUnits);
+        __m128i sums = _mm_setzero_si128();
+        for (; from < chunkEnd; from += 8)
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(lanes(from), _mm_set1_epi16(1)));
+        added += sum(sums);
+    }
+    if (from < length && length >= 8) {
+        // The last eight units of the span, the lanes before `from` masked off.
+        const size_t last = length - 8;
+        const __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i kept = _mm_cmpgt_epi16(index, _mm_set1_epi16(static_cast<short>(from - last - 1)));
+        return added + sum(_mm_madd_epi16(_mm_and_si128(lanes(last), kept), _mm_set1_epi16(1)));
+    }
+#endif
+    for (; from < length; ++from) {
+        const ZChar unit = text[from];
+        if (IsEscaped<AttributeMode>(unit)) added += ReplacementOf(unit).length - 1;
+    }
+    return added;
+}
+
+// Copies the units of [from, length) with each that escaping replaces replaced; `at` is the first such
+// unit at or after `from` (or `length`).
+template <bool AttributeMode>
+ZChar* WriteEscaped(ZChar* to, const ZChar* text, size_t from, size_t at, size_t length) {
+    while (at < length) {
+        to = CopyUnits(to, text + from, at - from);
+        const Replacement replacement = ReplacementOf(text[at]);
+        to = CopyUnits(to, replacement.text, replacement.length);
+        from = at + 1;
+        at = FindEscaped<AttributeMode>(text, from, length);
+    }
+    return CopyUnits(to, text + from, length - from);
+}
+
+template <bool AttributeMode>
+void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
+    const size_t at = FindEscaped<AttributeMode>(text, 0, length);
+    if (at == length) {
+        out.append(text, length);
+        return;
+    }
+    // The result's length first, so the string grows once and is written in place.
+    const size_t base = out.size();
+    out.resize(base + length + AddedUnits<AttributeMode>(text, at, length));
+    WriteEscaped<AttributeMode>(out.data() + base, text, 0, at, length);
+}
+
+// ---- decoding ----
+
+// Offset of the first '&' (with StopAtMarkup, also '<') in [from, length), or `length`.
+template <bool StopAtMarkup>
+inline uint32_t FindReference(const ZChar* text, uint32_t from, uint32_t length) {
+#ifdef ZEB_ESCAPE_SSE2
+    const auto lanes = [text](uint32_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        __m128i hit = _mm_cmpeq_epi16(v, _mm_set1_epi16('&'));
+        if (StopAtMarkup) hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, _mm_set1_epi16('<')));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; length - from >= 8; from += 8) {
+        const unsigned mask = lanes(from);
+        if (mask != 0) return from + static_cast<uint32_t>(std::countr_zero(mask) / 2);
+    }
+    if (from < length && length >= 8) {
+        // The last eight units of the span, those before `from` masked off.
+        const uint32_t last = length - 8;
+        const unsigned mask = lanes(last) & (0xFFFFu << (2 * (from - last)));
+        return mask != 0 ? last + static_cast<uint32_t>(std::countr_zero(mask) / 2) : length;
+    }
+#endif
+    for (; from < length; ++from) {
+        const ZChar unit = text[from];
+        if (unit == '&' || (StopAtMarkup && unit == '<')) return from;
+    }
+    return length;
+}
+
+// The five predefined entities written in lower case, as the entity table decodes them, without the
+// table: the units of the reference at the '&' at `at` (`room` units to the span's end), or 0.
+inline uint32_t PredefinedReference(const ZChar* at, uint32_t room, uint32_t& value) {
+    if (room < 4) return 0;
+    switch (at[1]) {
+        case 'l':
+        case 'g':
+            if (at[2] != 't' || at[3] != ';') return 0;
+            value = at[1] == 'l' ? '<' : '>';
+            return 4;
+        case 'a':
+            if (room >= 5 && at[2] == 'm' && at[3] == 'p' && at[4] == ';') {
+                value = '&';
+                return 5;
+            }
+            if (room >= 6 && at[2] == 'p' && at[3] == 'o' && at[4] == 's' && at[5] == ';') {
+                value = '\'';
+                return 6;
+            }
+            return 0;
+        case 'q':
+            if (room < 6 || at[2] != 'u' || at[3] != 'o' || at[4] != 't' || at[5] != ';') return 0;
+            value = '"';
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+// Any reference at the '&' at `at`: the name is folded and collected up to ';', never past the span,
+// and looked up. Its units through the ';', or 0 when it stays literal.
+uint32_t Reference(const ZChar* at, uint32_t room, uint32_t& value) {
+    ZChar name[kMaxReferenceName + 1];
+    uint32_t nameLength = 0;
+    bool writtenWithCapital = false;
+    for (uint32_t q = 1; q < room; ++q) {
+        ZChar c = at[q];
+        if (c == ';') {
+            name[nameLength] = 0;
+            value = ReferenceValue(name, nameLength, writtenWithCapital);
+            return value != 0 ? nameLength + 2 : 0;
+        }
+        if (c >= 0x80 || nameLength == kMaxReferenceName) return 0;
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<ZChar>(c + ('a' - 'A'));
+            writtenWithCapital = true;
+        }
+        name[nameLength++] = c;
+    }
+    return 0;
+}
+
+inline bool HoldsMarkup(const ZChar* text, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+        if (text[i] == '<') return true;
+    }
+    return false;
+}
+
+// One pass: text without references is copied as it stands, the search jumping from one '&' to the
+// next, and a decoded '&' does not start a new reference. With StopAtMarkup a '<' anywhere in the span
+// leaves `out` as it was and makes the result false.
+template <bool StopAtMarkup>
+bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
+    uint32_t at = FindReference<StopAtMarkup>(text, 0, length);
+    if (at == length) {
+        out.append(text, length);
+        return true;
+    }
+    if (StopAtMarkup && text[at] == '<') return false;
+    // Every reference is at least four units and decodes to at most two, so the result fits in the
+    // span's length; the string is cut to what was written at the end.
+    const size_t base = out.size();
+    out.resize(base + length);
+    ZChar* const begin = out.data() + base;
+    ZChar* to = begin;
+    uint32_t run = 0;  // start of the units not yet copied
+    while (at < length) {
+        if (StopAtMarkup && text[at] == '<') {
+            out.resize(base);
+            return false;
+        }
+        uint32_t value = 0;
+        uint32_t units = PredefinedReference(text + at, length - at, value);
+        if (units == 0) {
+            units = Reference(text + at, length - at, value);
+            // A numeric reference may take in a '<' before its ';' (&#3<;).
+            if (StopAtMarkup && units != 0 && HoldsMarkup(text + at, units)) {
+                out.resize(base);
+                return false;
+            }
+        }
+        uint32_t next = at + 1;
+        if (units != 0) {
+            to = CopyUnits(to, text + run, at - run);
+            to = WriteCodePoint(to, value);
+            run = at + units;
+            next = run;
+        }
+        at = FindReference<StopAtMarkup>(text, next, length);
+    }
+    to = CopyUnits(to, text + run, length - run);
+    out.resize(base + static_cast<size_t>(to - begin));
+    return true;
+}
+
 }  // namespace
 
 ZString EscapeText(const ZChar* text, bool attributeMode) {
     ZString out;
     if (text == nullptr) return out;
-    const size_t n = TextLength(text);
-    out.reserve(n + n / 10 + 7);
-
-    const ZChar* run = text;  // start of the units not yet copied
-    for (const ZChar* p = text; *p != 0; ++p) {
-        // Content text needs only <, & and > replaced: the search jumps from one to the next.
-        if (!attributeMode) {
-            p = text + FindUnitWithin(text, static_cast<int32_t>(p - text), static_cast<int32_t>(n),
-                                      ZEB_T('<'), ZEB_T('&'), ZEB_T('>'));
-            if (*p == 0) break;
-        }
-        const ZChar* replacement;
-        switch (*p) {
-            case '<':
-                replacement = ZEB_T("&lt;");
-                break;
-            case '&':
-                replacement = ZEB_T("&amp;");
-                break;
-            case '>':
-                replacement = ZEB_T("&gt;");
-                break;
-            case '"':
-                if (!attributeMode) continue;
-                replacement = ZEB_T("&quot;");
-                break;
-            case '\'':
-                if (!attributeMode) continue;
-                replacement = ZEB_T("&apos;");
-                break;
-            default:
-                continue;
-        }
-        out.append(run, p);
-        out.append(replacement);
-        run = p + 1;
-    }
-    out.append(run);
+    AppendEscapedText(out, text, TextLength(text), attributeMode);
     return out;
+}
+
+void AppendEscapedText(ZString& out, const ZChar* text, size_t length, bool attributeMode) {
+    if (attributeMode) {
+        AppendEscaped<true>(out, text, length);
+    } else {
+        AppendEscaped<false>(out, text, length);
+    }
+}
+
+ZChar* WriteEscapedText(ZChar* to, const ZChar* text, size_t length, bool attributeMode) {
+    if (attributeMode) return WriteEscaped<true>(to, text, 0, FindEscaped<true>(text, 0, length), length);
+    return WriteEscaped<false>(to, text, 0, FindEscaped<false>(text, 0, length), length);
+}
+
+size_t EscapedLength(const ZChar* text, size_t length, bool attributeMode) {
+    return length + (attributeMode ? AddedUnits<true>(text, 0, length) : AddedUnits<false>(text, 0, length));
 }
 
 ZString UnescapeText(const ZChar* text, uint32_t length) {
     ZString out;
-    if (text == nullptr || length == 0) return out;
-    out.reserve(length);
-
-    const ZChar* const end = text + length;
-    const ZChar* run = text;  // start of the units not yet copied
-    const int32_t count = static_cast<int32_t>(length);
-    for (const ZChar* p = text; p < end; ++p) {
-        // Text without references is copied as it stands: the search jumps to the next '&'.
-        p = text +
-            FindUnitWithin(text, static_cast<int32_t>(p - text), count, ZEB_T('&'), ZEB_T('&'), ZEB_T('&'));
-        if (p == end) break;
-
-        // Collect the folded name up to ';', never looking past the span.
-        ZChar name[kMaxReferenceName + 1];
-        uint32_t nameLength = 0;
-        bool writtenWithCapital = false;
-        bool qualifies = false;
-        for (const ZChar* q = p + 1; q < end; ++q) {
-            ZChar c = *q;
-            if (c == ';') {
-                qualifies = true;
-                break;
-            }
-            if (c >= 0x80 || nameLength == kMaxReferenceName) break;
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<ZChar>(c + ('a' - 'A'));
-                writtenWithCapital = true;
-            }
-            name[nameLength++] = c;
-        }
-        if (!qualifies) continue;
-        name[nameLength] = 0;
-
-        const uint32_t value = ReferenceValue(name, nameLength, writtenWithCapital);
-        if (value == 0) continue;
-        out.append(run, p);
-        AppendCodePoint(out, value);
-        p += nameLength + 1;  // onto the ';'
-        run = p + 1;
-    }
-    out.append(run, end);
+    AppendUnescapedText(out, text, length);
     return out;
+}
+
+void AppendUnescapedText(ZString& out, const ZChar* text, uint32_t length) {
+    if (text == nullptr || length == 0) return;
+    AppendUnescaped<false>(out, text, length);
+}
+
+bool AppendUnescapedCharacterData(ZString& out, const ZChar* text, uint32_t length) {
+    if (text == nullptr || length == 0) return true;
+    return AppendUnescaped<true>(out, text, length);
 }
 
 }  // namespace zeb

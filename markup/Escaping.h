@@ -2,6 +2,7 @@
 // numeric character references and named entity references.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ComTypes.h"
@@ -12,8 +13,26 @@ namespace zeb {
 // begins a reference, so escaping twice escapes twice.
 ZString EscapeText(const ZChar* text, bool attributeMode);
 
+// EscapeText's result for the `length` units at `text`, appended to `out` with one growth of it. The
+// text must not lie in `out`; so for the appending forms below.
+void AppendEscapedText(ZString& out, const ZChar* text, size_t length, bool attributeMode);
+
+// The number of units EscapeText makes of the `length` units at `text`.
+size_t EscapedLength(const ZChar* text, size_t length, bool attributeMode);
+
+// Writes EscapeText's result for the `length` units at `text` at `to`, which has room for EscapedLength
+// units; returns the end of what it wrote.
+ZChar* WriteEscapedText(ZChar* to, const ZChar* text, size_t length, bool attributeMode);
+
 // Decodes `length` units at `text` (which need not be NUL-terminated at `length`). A reference that is
 // malformed or names no known entity stays as literal text.
 ZString UnescapeText(const ZChar* text, uint32_t length);
+
+// UnescapeText's result, appended to `out`.
+void AppendUnescapedText(ZString& out, const ZChar* text, uint32_t length);
+
+// The same for character data: when the span holds a '<' (the text has markup in it), nothing is
+// appended and the result is false.
+bool AppendUnescapedCharacterData(ZString& out, const ZChar* text, uint32_t length);
 
 }  // namespace zeb

@@ -2,6 +2,7 @@
 #include "markup/TokenScanner.h"
 
 #include <bit>
+#include <functional>
 
 #include "markup/CharClass.h"
 #include "markup/ResultLog.h"
@@ -155,6 +156,62 @@ ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
 #else
     return std::char_traits<ZChar>::length(text);
 #endif
+}
+
+ZEB_NO_ASAN size_t TextLengthWithin(const ZChar* text, size_t limit) {
+#ifdef ZEB_SCAN_SSE2
+    // As TextLength, with the blocks past `limit` units left unread.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    const char* const last = reinterpret_cast<const char*>(text) + 2 * limit;
+    const __m128i zero = _mm_setzero_si128();
+    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    while (mask == 0) {
+        block += 16;
+        if (block >= last) return limit;
+        mask = MatchBlock(block, zero, zero, zero);
+    }
+    const size_t length =
+        static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
+    return length < limit ? length : limit;
+#else
+    size_t length = 0;
+    while (length < limit && text[length] != 0)
+        ++length;
+    return length;
+#endif
+}
+
+bool AssignText(ZString& out, const ZChar* text, size_t limit) {
+    const std::less<const ZChar*> before;
+    if (!before(text, out.data()) && before(text, out.data() + out.size() + 1)) {
+        // The text is the string's own: measured first, as the copy overwrites it.
+        const size_t length = TextLength(text);
+        if (length > limit) return false;
+        out.assign(text, length);
+        return true;
+    }
+    // Each block is searched for the NUL and then copied while it is still in the cache, so the text
+    // is read from memory once; only a string that must grow has the rest measured first.
+    constexpr size_t kBlockUnits = 2048;
+    out.clear();
+    for (;;) {
+        const size_t done = out.size();
+        const size_t length = TextLengthWithin(text + done, kBlockUnits);
+        if (length > limit - done) return false;
+        if (length < kBlockUnits) {
+            out.append(text + done, length);
+            return true;
+        }
+        if (out.capacity() - done < kBlockUnits) {
+            const size_t rest = TextLength(text + done);
+            if (rest > limit - done) return false;
+            out.reserve(done + rest);
+            out.append(text + done, rest);
+            return true;
+        }
+        out.append(text + done, kBlockUnits);
+    }
 }
 
 namespace {
@@ -403,10 +460,6 @@ Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype) {
 
 }  // namespace
 
-bool EndsName(ZChar unit) {
-    return unit == 0 || InCharClass(unit, CharNameEnd);
-}
-
 int32_t CompareNames(const ZChar* a, const ZChar* b, int32_t count, bool ignoreCase) {
     bool fold = ignoreCase;
     for (int32_t i = 0; i < count; ++i) {
@@ -483,6 +536,59 @@ bool TokenEquals(const TokenScanner& scanner, const ZChar* name) {
     return EndsName(name[length]);
 }
 
+namespace {
+
+// TokenEquals for the `length` units at `token`, which hold no NUL.
+inline bool NameIs(const ZChar* token, int32_t length, const ZChar* name, bool ignoreCase) {
+    if (ignoreCase) return CompareNames(token, name, length, true) == 0 && EndsName(name[length]);
+    // Without folding, CompareNames is plain equality; a shorter name differs at its NUL.
+    for (int32_t i = 0; i < length; ++i) {
+        if (token[i] != name[i]) return false;
+    }
+    return EndsName(name[length]);
+}
+
+// An attribute written the usual way after white space, name="value" or name='value' with nothing
+// around the '=': the three tokens that FindAttribute's loop reads one at a time, read at once.
+struct PlainAttribute {
+    int32_t name;   // the name's first unit
+    int32_t value;  // the value's first unit, after the opening quote
+    int32_t close;  // the value's closing quote
+    bool matches;   // the name is the one searched for
+};
+
+// Reads the attribute at `from` when it is written so; false for anything else, which the loop reads.
+inline bool ReadPlainAttribute(const ZChar* text, int32_t from, const ZChar* name, bool ignoreCase,
+                               PlainAttribute& attribute) {
+    constexpr uint16_t kNameEnd = CharAttributeNameEnd | CharNul;
+    int32_t p = from;
+    while (IsMarkupWhitespace(text[p]))
+        ++p;
+    const ZChar first = text[p];
+    if (InCharClass(first, kNameEnd) || first == ZEB_T('"') || first == ZEB_T('\'')) return false;
+    // The name is compared while it is scanned, up to the first unit that differs.
+    int32_t length = 0;
+    bool same = true;
+    for (;; ++length) {
+        const ZChar unit = text[p + length];
+        if (InCharClass(unit, kNameEnd)) break;
+        if (same && unit != name[length]) same = false;
+    }
+    const int32_t equals = p + length;
+    if (text[equals] != ZEB_T('=')) return false;
+    const ZChar quote = text[equals + 1];
+    if (quote != ZEB_T('"') && quote != ZEB_T('\'')) return false;
+    const int32_t close = FindUnit<8>(text, equals + 2, quote, quote, quote);
+    if (text[close] != quote) return false;
+    attribute.name = p;
+    attribute.value = equals + 2;
+    attribute.close = close;
+    attribute.matches = ignoreCase ? NameIs(text + p, length, name, true) : same && EndsName(name[length]);
+    return true;
+}
+
+}  // namespace
+
 bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZString* nameOut) {
     const ZChar* text = scanner.text;
     bool tagName = true;
@@ -501,6 +607,25 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
     };
 
     for (;;) {
+        if (!tagName && !expectValue && !matched && name != nullptr) {
+            // Between attributes: those written the usual way are read whole, leaving the state that
+            // their three tokens leave.
+            const bool ignoreCase = (scanner.scanFlags & IgnoreCase) != 0;
+            PlainAttribute attribute;
+            while (ReadPlainAttribute(text, scanner.position, name, ignoreCase, attribute)) {
+                const int32_t from = scanner.position;
+                scanner.tokenStart = attribute.value;
+                scanner.tokenEnd = attribute.close - 1;
+                scanner.position = attribute.close + 1;
+                scanner.scanFlags |= QuotedToken;
+                if (attribute.matches) {
+                    scanner.nameStart = from;
+                    scanner.nameGap = attribute.name - from;
+                    return true;
+                }
+                ++count;
+            }
+        }
         const int32_t scanBegin = scanner.position;
         int32_t p = scanBegin;
         while (IsMarkupWhitespace(text[p]))
@@ -512,9 +637,7 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
             break;
         }
         if (unit == ZEB_T('"') || unit == ZEB_T('\'')) {
-            int32_t close = p + 1;
-            while (text[close] != unit && text[close] != 0)
-                ++close;
+            const int32_t close = FindUnit<8>(text, p + 1, unit, unit, unit);
             scanner.tokenStart = p + 1;
             scanner.tokenEnd = close - 1;
             scanner.position = text[close] != 0 ? close + 1 : close;
@@ -566,7 +689,7 @@ bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZStr
         if (matched) return returnName();
         bool hit;
         if (name != nullptr) {
-            hit = TokenEquals(scanner, name);
+            hit = NameIs(text + p, end - p, name, (scanner.scanFlags & IgnoreCase) != 0);
         } else {
             hit = count == index;
             if (hit && nameOut != nullptr) *nameOut = TokenText(scanner);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "markup/CharClass.h"
 #include "platform/ComTypes.h"
 
 namespace zeb {
@@ -53,12 +54,22 @@ struct MarkupNode {
 // The number of units before the NUL, found with the same vector search as the scanner's.
 size_t TextLength(const ZChar* text);
 
+// TextLength, or `limit` when the text is longer; no unit past the limit's block is read.
+size_t TextLengthWithin(const ZChar* text, size_t limit);
+
+// Replaces `out` with the NUL-terminated `text` (which may lie in `out`), reading the text once when
+// `out` has the capacity for it. False, with `out` holding an unspecified part of it, when the text is
+// longer than `limit` units.
+bool AssignText(ZString& out, const ZChar* text, size_t limit);
+
 // Offset of the first unit in [from, end) that is a, b or c, or `end`; eight units at a time, and
 // nothing outside the span is read.
 int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c);
 
 // True for the units that may follow a name given by a caller: NUL, space, / = [ ].
-bool EndsName(ZChar unit);
+inline bool EndsName(ZChar unit) {
+    return unit == 0 || InCharClass(unit, CharNameEnd);
+}
 
 // 0 when the first `count` units agree, else the difference a - b of the first differing pair. With
 // ignoreCase a differing pair is compared again folded to ASCII upper case, until a pair of equal units

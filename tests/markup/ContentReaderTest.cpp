@@ -70,6 +70,14 @@ TEST(GetElementTextTest, DecodedCharacterData) {
         {"<a>x</a>", 0, ""},
     };
     ExpectReads(std::begin(kCases), std::end(kCases), GetElementText);
+    // In place, the string's earlier text is replaced, on every path.
+    for (const ReadCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.document) + " @" + std::to_string(c.element));
+        Loaded loaded(c.document, c.element);
+        ZString out = Z("stale text, long enough to be kept on the heap");
+        ReadElementText(loaded.document, c.element, out);
+        EXPECT_EQ(Printable(out), Printable(Z(c.expected)));
+    }
 }
 
 TEST(GetInnerMarkupTest, RawContent) {
@@ -173,6 +181,14 @@ TEST(GetAttributeTest, DecodedValues) {
         EXPECT_EQ(
             Printable(GetAttribute(loaded.document, c.element, c.name != nullptr ? name.c_str() : nullptr)),
             c.expected);
+        if (c.name == nullptr) continue;
+        // In place, also with the name being the text that the string held.
+        ZString out = Z("stale text, long enough to be kept on the heap");
+        ReadAttribute(loaded.document, c.element, name.c_str(), out);
+        EXPECT_EQ(Printable(out), c.expected);
+        out = name;
+        ReadAttribute(loaded.document, c.element, out.c_str(), out);
+        EXPECT_EQ(Printable(out), c.expected);
     }
 }
 

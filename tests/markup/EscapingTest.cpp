@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "markup/Escaping.h"
 
@@ -39,6 +40,56 @@ TEST(EscapeText, ReplacesMarkupCharacters) {
         EXPECT_EQ(EscapeText(c.input, true), c.attribute);
     }
     EXPECT_EQ(EscapeText(nullptr, true), ZString());
+}
+
+// Escaping by its definition: each unit that is replaced, replaced where it stands.
+ZString EscapedByDefinition(const ZString& text, bool attributeMode) {
+    ZString out;
+    for (ZChar c : text) {
+        if (c == '<') {
+            out += ZEB_T("&lt;");
+        } else if (c == '>') {
+            out += ZEB_T("&gt;");
+        } else if (c == '&') {
+            out += ZEB_T("&amp;");
+        } else if (attributeMode && c == '"') {
+            out += ZEB_T("&quot;");
+        } else if (attributeMode && c == '\'') {
+            out += ZEB_T("&apos;");
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Texts of every length up to a few vector blocks with a replaced unit at each place, and runs of
+// them: the length, the in-place writer and the appending form agree with the definition.
+TEST(EscapeText, LengthWriterAndAppendAgree) {
+    for (const ZChar special : {ZChar('<'), ZChar('&'), ZChar('>'), ZChar('"'), ZChar('\'')}) {
+        for (size_t length = 0; length <= 40; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                ZString text(length, ZChar('x'));
+                if (at < length) text[at] = special;
+                if (at + 3 < length) text[at + 3] = special;
+                if (length > 20 && at < 8) text.replace(length - 8, 8, 8, special);
+                SCOPED_TRACE(testing::PrintToString(text));
+                for (bool attributeMode : {false, true}) {
+                    const ZString expected = EscapedByDefinition(text, attributeMode);
+                    EXPECT_EQ(EscapeText(text.c_str(), attributeMode), expected);
+                    EXPECT_EQ(EscapedLength(text.data(), text.size(), attributeMode), expected.size());
+                    ZString written(expected.size() + 1, ZChar('#'));
+                    const ZChar* end =
+                        WriteEscapedText(written.data(), text.data(), text.size(), attributeMode);
+                    EXPECT_EQ(end, written.data() + expected.size());
+                    EXPECT_EQ(written, expected + ZChar('#'));
+                    ZString appended = ZEB_T("pre");
+                    AppendEscapedText(appended, text.data(), text.size(), attributeMode);
+                    EXPECT_EQ(appended, ZEB_T("pre") + expected);
+                }
+            }
+        }
+    }
 }
 
 TEST(EscapeText, UnescapeRestoresTheInput) {
@@ -82,6 +133,104 @@ TEST(UnescapeText, DecodesReferences) {
     for (const UnescapeCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(ZString(c.input)));
         EXPECT_EQ(Unescape(c.input), c.expected);
+    }
+}
+
+ZString Lowered(ZString text) {
+    for (ZChar& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<ZChar>(c + ('a' - 'A'));
+    }
+    return text;
+}
+
+// The five predefined entities written in lower case are decoded without the entity table. The same
+// texts with each entity name in capitals take the table, so both forms must decode alike.
+TEST(UnescapeText, PredefinedEntitiesDecodeAsTheEntityTableDoes) {
+    const UnescapeCase cases[] = {
+        {ZEB_T("&amp;"), ZEB_T("&")},
+        {ZEB_T("&lt;"), ZEB_T("<")},
+        {ZEB_T("&gt;"), ZEB_T(">")},
+        {ZEB_T("&quot;"), ZEB_T("\"")},
+        {ZEB_T("&apos;"), ZEB_T("'")},
+        {ZEB_T("00:00:01:05 &amp; take 5"), ZEB_T("00:00:01:05 & take 5")},
+        {ZEB_T("&lt;&gt;&amp;&quot;&apos;"), ZEB_T("<>&\"'")},
+        {ZEB_T("clip &lt;12345678&gt; &amp; co"), ZEB_T("clip <12345678> & co")},
+        // Near misses stay literal; the decoded & starts nothing.
+        {ZEB_T("&am; &ampx; &ap; &apo; &apos &quo; &l; &lt &gtx;"),
+         ZEB_T("&am; &ampx; &ap; &apo; &apos &quo; &l; &lt &gtx;")},
+        {ZEB_T("&amp;amp; &amp;lt;"), ZEB_T("&amp; &lt;")},
+        // Numeric references, other entities, a lone & and text without one, beside them.
+        {ZEB_T("&#38;&lt;&#x3C;&eacute;&foo;&amp;"),
+         ZString{'&', '<', '<', 0xE9, '&', 'f', 'o', 'o', ';', '&'}},
+        {ZEB_T("& &amp; &"), ZEB_T("& & &")},
+        {ZEB_T("no reference in these 32 units.."), ZEB_T("no reference in these 32 units..")},
+        {ZEB_T(""), ZEB_T("")},
+    };
+    const std::pair<const ZChar*, const ZChar*> capitals[] = {{ZEB_T("&amp;"), ZEB_T("&AMP;")},
+                                                              {ZEB_T("&lt;"), ZEB_T("&LT;")},
+                                                              {ZEB_T("&gt;"), ZEB_T("&GT;")},
+                                                              {ZEB_T("&quot;"), ZEB_T("&QUOT;")},
+                                                              {ZEB_T("&apos;"), ZEB_T("&APOS;")}};
+    for (const UnescapeCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(ZString(c.input)));
+        EXPECT_EQ(Unescape(c.input), c.expected);
+        ZString capitalised = c.input;
+        for (const auto& [lower, upper] : capitals) {
+            for (size_t at = capitalised.find(lower); at != ZString::npos;
+                 at = capitalised.find(lower, at + 1))
+                capitalised.replace(at, ZString(lower).size(), upper);
+        }
+        EXPECT_EQ(Unescape(capitalised), c.expected);
+        // Cut anywhere, each prefix decodes as the table path decodes it; a cut reference stays as it
+        // was written, so the letters compare without their case.
+        for (size_t cut = 0; cut < ZString(c.input).size(); ++cut) {
+            EXPECT_EQ(Lowered(UnescapeText(c.input, static_cast<uint32_t>(cut))),
+                      Lowered(Unescape(capitalised.substr(0, cut))));
+        }
+    }
+}
+
+// A reference at every place of texts up to a few vector blocks long.
+TEST(UnescapeText, FindsReferencesAtEveryPlace) {
+    for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            ZString text(length, ZChar('x'));
+            ZString expected = text;
+            text.insert(at, ZEB_T("&lt;"));
+            expected.insert(at, 1, ZChar('<'));
+            SCOPED_TRACE(testing::PrintToString(text));
+            EXPECT_EQ(Unescape(text), expected);
+            ZString appended = ZEB_T("pre");
+            AppendUnescapedText(appended, text.data(), static_cast<uint32_t>(text.size()));
+            EXPECT_EQ(appended, ZEB_T("pre") + expected);
+        }
+    }
+}
+
+// Character data decodes as UnescapeText does, unless the span holds a '<' anywhere, also inside a
+// numeric reference: then nothing is appended.
+TEST(UnescapeText, CharacterDataStopsAtMarkup) {
+    const ZChar* const plain[] = {ZEB_T(""), ZEB_T("x &amp; y"), ZEB_T("&#60;&#x3c;&lt;"), ZEB_T("&#6&;"),
+                                  ZEB_T("a > b & c")};
+    for (const ZChar* input : plain) {
+        SCOPED_TRACE(testing::PrintToString(ZString(input)));
+        ZString out = ZEB_T("pre");
+        EXPECT_TRUE(AppendUnescapedCharacterData(out, input, static_cast<uint32_t>(ZString(input).size())));
+        EXPECT_EQ(out, ZEB_T("pre") + Unescape(input));
+    }
+    const ZChar* const markup[] = {ZEB_T("<"),
+                                   ZEB_T("a<b"),
+                                   ZEB_T("&lt;<"),
+                                   ZEB_T("&#3<;"),
+                                   ZEB_T("&#x3<;&amp;"),
+                                   ZEB_T("&a<b;"),
+                                   ZEB_T("&amp;&lt;x<!--c-->"),
+                                   ZEB_T("no reference here, but a < at unit 33")};
+    for (const ZChar* input : markup) {
+        SCOPED_TRACE(testing::PrintToString(ZString(input)));
+        ZString out = ZEB_T("pre");
+        EXPECT_FALSE(AppendUnescapedCharacterData(out, input, static_cast<uint32_t>(ZString(input).size())));
+        EXPECT_EQ(out, ZEB_T("pre"));
     }
 }
 

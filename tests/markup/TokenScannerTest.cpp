@@ -2,6 +2,7 @@
 // of the state machine, and no read past the NUL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,6 +259,119 @@ TEST(FindAttribute, RecordsWhereTheMatchedNameBegan) {
     EXPECT_EQ(scanner.nameGap, 2);
     EXPECT_EQ(scanner.tokenStart, 14);
     EXPECT_EQ(scanner.tokenEnd, 14);
+}
+
+// Attributes written name="value" after white space are read whole; the search must end in the state
+// the token by token reading leaves, also when such attributes meet others written otherwise.
+TEST(FindAttribute, ReadsPlainAttributesAsTheirTokens) {
+    struct PlainCase {
+        const char* tag;
+        const char* name;
+        uint32_t flags;
+        bool found;
+        int32_t tokenStart;
+        int32_t tokenEnd;
+        int32_t position;
+        bool quoted;
+        int32_t nameStart;  // -1: not set
+        int32_t nameGap;
+    };
+    const PlainCase cases[] = {
+        {"<a x=\"1\" y=\"2\" z='3'>", "z", 0, true, 18, 18, 20, true, 14, 1},
+        {"<a x=\"1\" y=\"2\" z='3'>", "w", 0, false, 20, 20, 20, false, -1, 0},
+        // The first of two equal names; a name that another begins with is not that one.
+        {"<a x=\"1\" x=\"2\">", "x", 0, true, 6, 6, 8, true, 2, 1},
+        {"<a xy=\"1\" x=\"2\">", "x", 0, true, 13, 13, 15, true, 9, 1},
+        {"<a x=\"1\" xy=\"2\">", "xy", 0, true, 13, 13, 15, true, 8, 1},
+        // Written otherwise before the match: spaces around '=', an unquoted value, no value.
+        {"<a x=\"1\" y = \"2\" z=\"3\">", "z", 0, true, 20, 20, 22, true, 16, 1},
+        {"<a x=\"1\" y=2 z=\"3\">", "z", 0, true, 16, 16, 18, true, 12, 1},
+        {"<a x=\"1\" y z=\"3\">", "y", 0, true, 9, 9, 12, false, 8, 1},
+        {"<a x=\"1\" =\"2\" y=\"3\">", "y", 0, true, 17, 17, 19, true, 13, 1},
+        // A quote left open is read token by token: it runs to the end of the text.
+        {"<a x=\"1\" y=\"2", "y", 0, true, 12, 12, 13, true, 8, 1},
+        {"<a x=\"1\" y=\"2", "z", 0, false, 12, 12, 13, false, -1, 0},
+        // The tag's end after a value, and '>' or a quote inside one.
+        {"<a x=\"1\" y=\"2\"/>", "z", 0, false, 14, 14, 14, false, -1, 0},
+        {"<a x=\"1\" ?>", "y", 0, false, 9, 9, 8, false, -1, 0},
+        {"<a x=\"1\" y=\"a>b\" z=\"3\">", "z", 0, true, 20, 20, 22, true, 16, 1},
+        {"<a x=\"1\" y='a\"b'>", "y", 0, true, 12, 14, 16, true, 8, 1},
+        {"<a x=\"1\" y=\"\">", "y", 0, true, 12, 11, 13, true, 8, 1},
+        // No white space before the name, a quote inside it, a line break before it.
+        {"<a x=\"1\"y=\"2\">", "y", 0, true, 11, 11, 13, true, 8, 0},
+        {"<a x=\"1\" a\"b=\"2\">", "a\"b", 0, true, 14, 14, 16, true, 8, 1},
+        {"<a x=\"1\"\r\n\ty=\"2\">", "y", 0, true, 14, 14, 16, true, 8, 3},
+        // Names as a caller gives them: case, a predicate, a name-end unit after the name.
+        {"<a x=\"1\" Y=\"2\">", "y", IgnoreCase, true, 12, 12, 14, true, 8, 1},
+        {"<a x=\"1\" y=\"2\">", "Y", 0, false, 14, 14, 14, false, -1, 0},
+        {"<a x=\"1\" y=\"2\">", "y[1]", 0, true, 12, 12, 14, true, 8, 1},
+        {"<a x=\"1\" y=\"2\">", "y ", 0, true, 12, 12, 14, true, 8, 1},
+    };
+    for (const PlainCase& c : cases) {
+        SCOPED_TRACE(Printable(Z(c.tag)) + " / " + c.name);
+        const ZString text = Z(c.tag);
+        TokenScanner scanner = ScannerAt(text, 1, c.flags);
+        scanner.nameStart = -1;
+        EXPECT_EQ(FindAttribute(scanner, Z(c.name).c_str(), 0, nullptr), c.found);
+        EXPECT_EQ(scanner.tokenStart, c.tokenStart);
+        EXPECT_EQ(scanner.tokenEnd, c.tokenEnd);
+        EXPECT_EQ(scanner.position, c.position);
+        EXPECT_EQ((scanner.scanFlags & QuotedToken) != 0, c.quoted);
+        EXPECT_EQ(scanner.nameStart, c.nameStart);
+        if (c.nameStart >= 0) {
+            EXPECT_EQ(scanner.nameGap, c.nameGap);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text length and copy
+
+TEST(TextLengthWithin, StopsAtTheNulOrTheLimit) {
+    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 100}) {
+        // Every alignment of the text against the vector blocks.
+        for (size_t shift = 0; shift < 8; ++shift) {
+            ZString buffer(shift, ZChar('x'));
+            buffer.append(length, ZChar('a'));
+            const ZChar* text = buffer.c_str() + shift;
+            for (size_t limit : {size_t{0}, size_t{1}, length / 2, length, length + 1, size_t{1000}}) {
+                SCOPED_TRACE(std::to_string(length) + " units at +" + std::to_string(shift) + ", limit " +
+                             std::to_string(limit));
+                EXPECT_EQ(TextLengthWithin(text, limit), std::min(length, limit));
+            }
+        }
+    }
+}
+
+TEST(AssignText, CopiesUpToTheNulWithinTheLimit) {
+    // Lengths around the copy's block of 2048 units, into strings with and without the capacity.
+    for (size_t length : {0, 5, 2047, 2048, 2049, 4096, 5000}) {
+        ZString source(length, ZChar('s'));
+        for (size_t i = 0; i < length; i += 97)
+            source[i] = static_cast<ZChar>('a' + i % 26);
+        for (size_t capacity : {size_t{0}, length / 2, length, 2 * length + 3000}) {
+            SCOPED_TRACE(std::to_string(length) + " units, capacity " + std::to_string(capacity));
+            ZString out(ZEB_T("old"));
+            out.reserve(capacity);
+            EXPECT_TRUE(AssignText(out, source.c_str(), length));
+            EXPECT_EQ(out, source);
+            if (length > 0) {
+                ZString over(ZEB_T("old"));
+                over.reserve(capacity);
+                EXPECT_FALSE(AssignText(over, source.c_str(), length - 1));
+            }
+        }
+    }
+}
+
+TEST(AssignText, TakesTheStringsOwnText) {
+    ZString out = Z("<a>held</a>");
+    ASSERT_TRUE(AssignText(out, out.c_str() + 3, 100));
+    EXPECT_EQ(out, Z("held</a>"));
+    ASSERT_TRUE(AssignText(out, out.c_str(), 100));
+    EXPECT_EQ(out, Z("held</a>"));
+    ASSERT_TRUE(AssignText(out, out.c_str() + out.size(), 100));
+    EXPECT_EQ(out, ZString());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -766,6 +880,10 @@ TEST(ScannerSafety, NeverReadsPastTheNul) {
         TokenScanner tokens{0, -1, 0, text, 0};
         while (ScanToken(tokens)) {
         }
+        EXPECT_EQ(TextLengthWithin(text, units.size() + 8), units.size());
+        ZString copy;
+        EXPECT_TRUE(AssignText(copy, text, units.size()));
+        EXPECT_EQ(copy, units);
     }
     munmap(memory, 2 * page);
 }

@@ -1,0 +1,42 @@
+// A new element's markup in one allocation: the name's and the escaped text's lengths are known before
+// any unit is written.
+#include "markup/ElementMarkup.h"
+
+#include "markup/Escaping.h"
+#include "markup/TokenScanner.h"
+
+namespace zeb {
+
+namespace {
+
+ZChar* Put(ZChar* to, const ZChar* units, size_t count) {
+    return std::char_traits<ZChar>::copy(to, units, count) + count;
+}
+
+}  // namespace
+
+ElementTagLengths BuildElementMarkup(ZString& out, const ZChar* name, const ZChar* text, size_t spare) {
+    const size_t nameLength = TextLength(name);
+    const bool empty = text == nullptr || *text == 0;
+    const size_t textLength = empty ? 0 : TextLength(text);
+    const size_t escapedLength = empty ? 0 : EscapedLength(text, textLength, false);
+    const size_t length = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedLength;
+    out.clear();
+    out.reserve(length + spare);
+    out.resize(length);
+    ZChar* to = out.data();
+    *to++ = '<';
+    to = Put(to, name, nameLength);
+    if (empty) {
+        Put(to, ZEB_T("/>"), 2);
+        return {static_cast<uint32_t>(length), 0};
+    }
+    *to++ = '>';
+    to = WriteEscapedText(to, text, textLength, false);
+    to = Put(to, ZEB_T("</"), 2);
+    to = Put(to, name, nameLength);
+    *to = '>';
+    return {static_cast<uint32_t>(nameLength + 2), static_cast<uint32_t>(nameLength + 3)};
+}
+
+}  // namespace zeb
