@@ -2,6 +2,7 @@
 #include "markup/ElementEdit.h"
 
 #include "markup/ContentReader.h"
+#include "markup/ElementMarkup.h"
 #include "markup/Escaping.h"
 #include "markup/Parser.h"
 #include "markup/TextSplice.h"
@@ -54,13 +55,16 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const uint32_t start = document.Start(element);
     const uint32_t startTag = document.StartTagLength(element);
     const int32_t tagEnd = static_cast<int32_t>(start + startTag);
-    const ZString escaped = EscapeText(OrEmpty(value), true);
+    const ZChar* const valueText = OrEmpty(value);
+    const size_t valueLength = TextLength(valueText);
 
     TokenScanner scanner;
     scanner.text = document.text.c_str();
     scanner.scanFlags = document.docFlags;
     scanner.position = static_cast<int32_t>(start) + 1;
+    // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
     ZString replacement;
+    replacement.reserve(TextLength(name) + 6 + EscapedLength(valueText, valueLength, true));
     uint32_t offset;
     uint32_t replaced = 0;
     if (FindAttribute(scanner, name, 0, nullptr)) {
@@ -85,7 +89,8 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
     if (static_cast<int32_t>(offset + replaced) > tagEnd) return false;
-    replacement.append(escaped).push_back('"');
+    AppendEscapedText(replacement, valueText, valueLength, true);
+    replacement.push_back('"');
 
     SpliceDocumentText(document, offset, replaced, replacement);
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
@@ -97,22 +102,12 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
 
 bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags) {
     if (name == nullptr || *name == 0) return false;
-    const ZString elementName(name);
     InsertRequest request;
     request.flags = flags;
-    uint32_t startTag;
-    uint32_t endTag;
-    if (text == nullptr || *text == 0) {
-        request.text.append(ZEB_T("<")).append(elementName).append(ZEB_T("/>"));
-        startTag = static_cast<uint32_t>(request.text.size());
-        endTag = 0;
-    } else {
-        request.text.append(ZEB_T("<")).append(elementName).append(ZEB_T(">"));
-        request.text.append(EscapeText(text, false));
-        request.text.append(ZEB_T("</")).append(elementName).append(ZEB_T(">"));
-        startTag = static_cast<uint32_t>(elementName.size()) + 2;
-        endTag = static_cast<uint32_t>(elementName.size()) + 3;
-    }
+    // Room for the line breaks the insertion may add before and after it.
+    const ElementTagLengths tags = BuildElementMarkup(request.text, name, text, 4);
+    const uint32_t startTag = tags.startTag;
+    const uint32_t endTag = tags.endTag;
     const uint32_t length = static_cast<uint32_t>(request.text.size());
 
     const int32_t element = TakeRecord(document);

@@ -371,10 +371,9 @@ bool ParseDocument(MarkupDocument& document) {
 }
 
 bool SetDocumentText(MarkupDocument& document, const ZChar* text) {
-    const size_t length = text != nullptr ? TextLength(text) : 0;
-    if (text != nullptr && length <= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-        document.text.assign(text, length);
-    } else {
+    // The text is measured as it is copied.
+    if (text == nullptr ||
+        !AssignText(document.text, text, static_cast<size_t>(std::numeric_limits<int32_t>::max()))) {
         ZString().swap(document.text);
         ClearElementTable(*document.elements);
     }

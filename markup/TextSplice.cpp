@@ -134,17 +134,20 @@ void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bo
     const bool known = splice.pending && splice.delta == delta;
     const int64_t threshold = splice.threshold;
     const int64_t lastStart = shifts.lastStart;
+    // The records the edit took: the parser takes them in text order, an insertion takes one.
+    const int32_t taken = document.nextRecord;
+    const bool took = shifts.freshFrom < taken;
     if (document.StartTagLength(element) != 0)
         CorrectFollowing(document, element, delta, skipChildren, known);
     QueueShift(document, 0, 0);
 
-    // What started behind the change moved with it; what starts in front of it starts in front of the
-    // replaced text too, below threshold + delta; the new records start inside the text put in.
+    // What started behind the change moved with it, what starts in front of it stays, and of the new
+    // records the last one taken starts last.
     if (!known) {
         shifts.lastStart = INT64_MAX;
     } else if (lastStart != INT64_MAX) {
         const int64_t moved = lastStart >= threshold ? lastStart + delta : lastStart;
-        shifts.lastStart = std::max(moved, threshold + delta - 1);
+        shifts.lastStart = took ? std::max<int64_t>(moved, document.Start(taken - 1)) : moved;
     }
 }
 
