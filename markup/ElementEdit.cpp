@@ -32,6 +32,7 @@ int32_t ParseFragment(MarkupDocument& document, const ZChar* fragment) {
     scanner.text = fragment;
     scanner.scanFlags = document.docFlags;
     ParseElements(document, scratch, scanner);
+    document.shifts.fragment = scratch;
     return scratch;
 }
 

@@ -155,6 +155,7 @@ void ResetShifts(MarkupDocument& document) {
     shifts.stamps.clear();
     shifts.work = 0;
     shifts.splice = RecordShifts::Splice{};
+    shifts.fragment = 0;
     shifts.freshFrom = document.nextRecord;
     // The parser takes records in the order of their start tags.
     shifts.lastStart = document.nextRecord > 1 ? document.elements->At(document.nextRecord - 1).start : 0;

@@ -49,6 +49,8 @@ struct RecordShifts {
     // Reads and composition spent since the last fold, against the cost of one.
     mutable size_t work = 0;
     Splice splice;
+    // While an edit places a fragment: its scratch record, whose tree is shifted by the walk.
+    int32_t fragment = 0;
     // No record starts after this offset (an upper bound): a change behind it moves only the records
     // that hold it.
     int64_t lastStart = 0;

@@ -125,9 +125,12 @@ void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t coun
 
 void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
     RecordShifts& shifts = document.shifts;
-    if (TreeHolder(document, element) != 0) {
-        WalkFollowing(document, element, delta, skipChildren);  // a fragment's records, all new
-        return;
+    if (shifts.fragment != 0) {
+        if (TreeHolder(document, element) != 0) {
+            WalkFollowing(document, element, delta, skipChildren);  // a fragment's records, all new
+            return;
+        }
+        shifts.fragment = 0;  // placed: this is the document's correction
     }
     const RecordShifts::Splice splice = shifts.splice;
     shifts.splice.pending = false;
