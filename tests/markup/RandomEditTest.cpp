@@ -167,21 +167,7 @@ class RandomEdits {
     }
 
     // The elements of the tree in document order.
-    std::vector<int32_t> Elements() const {
-        std::vector<int32_t> out;
-        std::vector<int32_t> stack;
-        for (int32_t next = document_.Record(0).firstChild; next != 0 || !stack.empty();) {
-            if (next == 0) {
-                next = document_.Record(stack.back()).nextSibling;
-                stack.pop_back();
-                continue;
-            }
-            out.push_back(next);
-            stack.push_back(next);
-            next = document_.Record(next).firstChild;
-        }
-        return out;
-    }
+    std::vector<int32_t> Elements() const { return test::TreeElements(document_); }
 
     // Every element of the tree with its record index and fields, offsets through the accessors.
     std::string Table() const {

@@ -37,22 +37,6 @@ std::string Offsets(const MarkupDocument& document, bool stored) {
     return out;
 }
 
-// The elements of the tree, in document order.
-std::vector<int32_t> Live(const MarkupDocument& document) {
-    std::vector<int32_t> out, stack;
-    for (int32_t next = document.Record(0).firstChild; next != 0 || !stack.empty();) {
-        if (next == 0) {
-            next = document.Record(stack.back()).nextSibling;
-            stack.pop_back();
-            continue;
-        }
-        out.push_back(next);
-        stack.push_back(next);
-        next = document.Record(next).firstChild;
-    }
-    return out;
-}
-
 TEST(RecordShiftsTest, QueueFoldsAtItsBound) {
     MarkupDocument document;
     document.shifts.maxQueue = 4;
@@ -84,7 +68,7 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
         SetDocumentText(queued, Clips(600).c_str());
         SetDocumentText(walked, Clips(600).c_str());
         for (int step = 0; step < 2000; ++step) {
-            const std::vector<int32_t> live = Live(walked);
+            const std::vector<int32_t> live = test::TreeElements(walked);
             const int32_t element = live[random() % live.size()];
             const int choice = static_cast<int>(random() % 10);
             for (MarkupDocument* document : {&queued, &walked}) {
@@ -105,7 +89,7 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
             }
             ASSERT_EQ(queued.text, walked.text) << "step " << step;
             for (int read = 0; read < 4; ++read) {
-                const std::vector<int32_t> now = Live(walked);
+                const std::vector<int32_t> now = test::TreeElements(walked);
                 const int32_t r = now[random() % now.size()];
                 ASSERT_EQ(queued.Start(r), walked.Start(r)) << "step " << step << ", record " << r;
                 ASSERT_EQ(queued.Length(r), walked.Length(r)) << "step " << step << ", record " << r;

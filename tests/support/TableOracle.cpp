@@ -36,6 +36,11 @@ std::vector<int32_t> DocumentOrder(const MarkupDocument& document, std::string& 
 
 }  // namespace
 
+std::vector<int32_t> TreeElements(const MarkupDocument& document) {
+    std::string problem;
+    return DocumentOrder(document, problem);
+}
+
 std::string DescribeTableDifference(const MarkupDocument& document) {
     MarkupDocument fresh;
     SetDocumentText(fresh, document.text.c_str());

@@ -2,7 +2,9 @@
 // fresh parse of that text does.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,9 @@ namespace zeb::test {
 // the same text: offsets, tag lengths, flags and links (as positions in document order), and the root
 // record's length and first child. Returns a description of the first difference, or "" when equal.
 std::string DescribeTableDifference(const MarkupDocument& document);
+
+// The elements reachable from record 0, in document order.
+std::vector<int32_t> TreeElements(const MarkupDocument& document);
 
 // The same comparison between two documents that hold the same text, with `other` in the place of the
 // fresh parse.
