@@ -46,7 +46,7 @@ size_t QueueBound(const RecordShifts& shifts) {
 
 // The record's offsets with the queue applied; `hint` speeds up runs of records in text order.
 RecordOffsets Current(const MarkupDocument& document, int32_t index, size_t& hint) {
-    const RecordShifts& shifts = document.shifts;
+    RecordShifts& shifts = document.shifts;
     const ElementRecord& record = document.elements->At(index);
     const size_t seen = StampOf(shifts, index);
     const size_t count = shifts.queue.size();
@@ -74,6 +74,14 @@ RecordOffsets Current(const MarkupDocument& document, int32_t index, size_t& hin
         shifts.work += steps;
     }
     return FromKeys(start, end);
+}
+
+void ClearQueue(RecordShifts& shifts) {
+    shifts.queue.clear();
+    shifts.blockLows.clear();
+    shifts.composed.Clear();
+    shifts.stamps.clear();
+    shifts.work = 0;
 }
 
 }  // namespace
@@ -140,20 +148,12 @@ void FoldShifts(const MarkupDocument& document) {
             record.length = offsets.length;
         }
     }
-    shifts.queue.clear();
-    shifts.blockLows.clear();
-    shifts.composed.Clear();
-    shifts.stamps.clear();
-    shifts.work = 0;
+    ClearQueue(shifts);
 }
 
 void ResetShifts(MarkupDocument& document) {
     RecordShifts& shifts = document.shifts;
-    shifts.queue.clear();
-    shifts.blockLows.clear();
-    shifts.composed.Clear();
-    shifts.stamps.clear();
-    shifts.work = 0;
+    ClearQueue(shifts);
     shifts.splice = RecordShifts::Splice{};
     shifts.fragment = 0;
     shifts.freshFrom = document.nextRecord;

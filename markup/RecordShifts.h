@@ -47,7 +47,7 @@ struct RecordShifts {
     // edit that took them leaves it, and the edit's own shift passes them by.
     int32_t freshFrom = 1;
     // Reads and composition spent since the last fold, against the cost of one.
-    mutable size_t work = 0;
+    size_t work = 0;
     Splice splice;
     // While an edit places a fragment: its scratch record, whose tree is shifted by the walk.
     int32_t fragment = 0;

@@ -21,12 +21,14 @@ struct InsertRequest {
 };
 
 // Replaces `count` units at `offset` with `text`. When the new length outgrows the capacity, the
-// capacity becomes new length + new length / 2 + 128, so a run of small edits reallocates rarely.
+// capacity becomes new length + new length / 2 + 128, so a run of small edits reallocates rarely. The
+// change is noted for the ShiftFollowing that corrects the records after it.
 void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text);
 
 // After a change of `delta` units at or inside `element`: every element that begins after it in
 // document order (its own descendants too, unless skipped) moves by delta, and every ancestor and the
-// root grow by delta. The element itself is left to the caller.
+// root grow by delta. The element itself is left to the caller. Called after the splice of that change
+// (and, for a fragment's records, while they are placed); the records are corrected lazily.
 void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren);
 
 // Splices the request's text into `parent` (0: the top level) after `sibling` (before it with
