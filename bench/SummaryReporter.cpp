@@ -16,14 +16,16 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kFirst = 18, kCol = 22;
 
-// Repetitions may have been shown one by one, or only as aggregates.
-double Rate(const SummaryReporter::Cell& cell) {
-    if (cell.medianAggregate >= 0) return cell.medianAggregate;
-    std::vector<double> v = cell.bytesPerSecond;
+double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Repetitions may have been shown one by one, or only as aggregates.
+double Rate(const SummaryReporter::Cell& cell) {
+    return cell.medianAggregate >= 0 ? cell.medianAggregate : Median(cell.bytesPerSecond);
 }
 
 std::string Format(const char* fmt, double a, double b = 0) {
@@ -257,10 +259,7 @@ void SummaryReporter::PrintTimed(std::ostream& out) const {
             if (const auto m = t.medians.find(key); m != t.medians.end()) {
                 value = m->second;
             } else if (const auto v = t.values.find(key); v != t.values.end() && !v->second.empty()) {
-                std::vector<double> sorted = v->second;
-                std::sort(sorted.begin(), sorted.end());
-                const std::size_t n = sorted.size();
-                value = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+                value = Median(v->second);
             }
             const bool ratio = key.find('/') != std::string::npos;
             line += Pad(value < 0 ? std::string("-") : Format(ratio ? "%.3f" : "%.2f", value), kValue);
