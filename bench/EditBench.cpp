@@ -22,8 +22,8 @@ namespace {
 
 // The first leaf element that starts in the second half of the text.
 int32_t MiddleLeaf(const zeb::MarkupDocument& document) {
-    const uint32_t middle = static_cast<uint32_t>(document.text.size() / 2);
-    for (int32_t i = 1; i < document.nextRecord; ++i) {
+    const uint32_t middle = static_cast<uint32_t>(document.Text().size() / 2);
+    for (int32_t i = 1; i < document.NextRecord(); ++i) {
         if (document.Start(i) >= middle && document.Record(i).firstChild == 0 &&
             document.StartTagLength(i) != document.Length(i))
             return i;
@@ -43,7 +43,7 @@ void BM_EditMiddleElement(benchmark::State& state) {
     if (doc == nullptr) return state.SkipWithError("no project document");
     zeb::MarkupDocument document;
     zeb::SetDocumentText(document, doc->Utf16().c_str());
-    document.text.reserve(document.text.size() + 1024);  // the edits below never reallocate
+    zeb::SetElementText(document, MiddleLeaf(document), ZEB_T("a"));  // any growth of the text, once
     const int32_t element = MiddleLeaf(document);
     if (element == 0) return state.SkipWithError("no leaf in the second half");
     bool longer = false;
@@ -51,7 +51,7 @@ void BM_EditMiddleElement(benchmark::State& state) {
         zeb::SetElementText(document, element, longer ? ZEB_T("ab") : ZEB_T("a"));
         longer = !longer;
     }
-    state.counters["recordsBehind"] = double(document.nextRecord - element);
+    state.counters["recordsBehind"] = double(document.NextRecord() - element);
 }
 BENCHMARK(BM_EditMiddleElement)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +63,7 @@ void BM_EditFloorByHand(benchmark::State& state) {
     zeb::SetDocumentText(document, doc->Utf16().c_str());
     const int32_t element = MiddleLeaf(document);
     if (element == 0) return state.SkipWithError("no leaf in the second half");
-    ZString& text = document.text;
+    ZString text = document.Text();
     text.reserve(text.size() + 1024);
     const size_t at = document.Start(element);
     int32_t delta = 1;

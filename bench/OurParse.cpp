@@ -4,6 +4,7 @@
 // copy of the text that a host's in-memory load makes, then the parse.
 #include "ParseCase.h"
 #include "markup/Parser.h"
+#include "tests/support/UnparsedText.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const zebbench::ParseCheck& Check(const char* name, const zebbench::CorpusDoc& d
         zebbench::ParseCheck c;
         zeb::MarkupDocument document;
         zeb::SetDocumentText(document, doc.Utf16().c_str());
-        c.elements = static_cast<size_t>(document.nextRecord - 1);
+        c.elements = static_cast<size_t>(document.NextRecord() - 1);
         return c;
     });
 }
@@ -21,7 +22,7 @@ const zebbench::ParseCheck& Check(const char* name, const zebbench::CorpusDoc& d
 void ReportTable(benchmark::State& state, const zebbench::CorpusDoc& doc, const zebbench::ParseCheck& check) {
     zeb::MarkupDocument document;
     zeb::SetDocumentText(document, doc.Utf16().c_str());
-    const double tableBytes = double(document.elements->Count()) * sizeof(zeb::ElementRecord);
+    const double tableBytes = double(document.Table().Count()) * sizeof(zeb::ElementRecord);
     state.counters["tableBytesPerElement"] = check.elements ? tableBytes / double(check.elements) : 0;
     state.counters["tableBytesPerInputByte"] = tableBytes / double(doc.Utf8().size());
 }
@@ -33,10 +34,10 @@ void ParseOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<zeb::MarkupDocument>();
-        document->text = text;
+        zeb::test::PutUnparsedText(*document, text);
         state.ResumeTiming();
         zeb::ParseDocument(*document);
-        benchmark::DoNotOptimize(document->nextRecord);
+        benchmark::DoNotOptimize(document->NextRecord());
         state.PauseTiming();
         document.reset();
         state.ResumeTiming();
@@ -52,7 +53,7 @@ void SetTextOurs(benchmark::State& state, const zebbench::CorpusDoc& doc) {
     for (auto _ : state) {
         zeb::MarkupDocument document;
         zeb::SetDocumentText(document, text.c_str());
-        benchmark::DoNotOptimize(document.nextRecord);
+        benchmark::DoNotOptimize(document.NextRecord());
     }
     zebbench::ReportParse(state, doc, check);
 }

@@ -10,6 +10,7 @@
 #include "markup/ContentReader.h"
 #include "markup/ElementSearch.h"
 #include "markup/Parser.h"
+#include "tests/support/UnparsedText.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ void ParseText(benchmark::State& state, const ZString& text) {
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<zeb::MarkupDocument>();
-        document->text = text;
+        zeb::test::PutUnparsedText(*document, text);
         state.ResumeTiming();
         zeb::ParseDocument(*document);
-        records = document->nextRecord - 1;
+        records = document->NextRecord() - 1;
         benchmark::DoNotOptimize(records);
         state.PauseTiming();
         document.reset();

@@ -75,12 +75,24 @@ class CPimXml : public IZEBXml, public CBaseObject {
 
     // Runs a slot body; anything it throws becomes the slot's failure value.
     template <typename Result, typename Body>
-    static Result Shielded(Result failure, Body&& body) noexcept {
+    Result Shielded(Result failure, Body&& body) noexcept {
         try {
             return body();
         } catch (...) {
+            ++failures_;
             return failure;
         }
+    }
+
+    // For an edit slot that finds its element before it edits: when the edit fails by running out of
+    // memory, the cursor goes back to where it was, as the edit leaves the text and the table.
+    template <typename Body>
+    bool EditAtCursor(Body&& body) noexcept {
+        const Cursor before = document_->cursor;
+        const uint32_t failures = failures_;
+        const bool done = body();
+        if (failures_ != failures) document_->cursor = before;
+        return done;
     }
 
     // The returned-string rule: the result replaces ReturnedString (the empty text when the body finds
@@ -90,6 +102,7 @@ class CPimXml : public IZEBXml, public CBaseObject {
         try {
             returnedString_ = body();
         } catch (...) {
+            ++failures_;
             returnedString_.clear();
         }
         return returnedString_.c_str();
@@ -106,6 +119,7 @@ class CPimXml : public IZEBXml, public CBaseObject {
                 ZString(returnedString_).swap(returnedString_);
             }
         } catch (...) {
+            ++failures_;
             returnedString_.clear();
         }
         return returnedString_.c_str();
@@ -118,6 +132,7 @@ class CPimXml : public IZEBXml, public CBaseObject {
     BlobFile* blobFile_ = nullptr;  // present only while a blob side file is open
     ZString returnedString_;
     uint64_t userValue_ = 0;
+    uint32_t failures_ = 0;  // slot bodies that threw, so that a caller can tell a failure from a "no"
 };
 
 }  // namespace zeb

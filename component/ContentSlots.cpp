@@ -75,30 +75,42 @@ const ZChar* ZEB_STDCALL CPimXml::GetAttributeNameAt(uint32_t index) {
 }
 
 bool ZEB_STDCALL CPimXml::SetFirstValue(const ZChar* name, const ZChar* value) {
-    document_->cursor.ResetMain();
-    return Self()->SetNextValue(name, value);
+    return EditAtCursor([&] {
+        document_->cursor.ResetMain();
+        return Self()->SetNextValue(name, value);
+    });
 }
 
 bool ZEB_STDCALL CPimXml::SetFirstNumber(const ZChar* name, int32_t value) {
-    document_->cursor.ResetMain();
-    return Self()->SetNextNumber(name, value);
+    return EditAtCursor([&] {
+        document_->cursor.ResetMain();
+        return Self()->SetNextNumber(name, value);
+    });
 }
 
 // Sets the text of the element slot 9 finds, or adds one holding it.
 bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar* name, const ZChar* value) {
-    const bool found = Self()->LocateNext(name);
-    return Shielded(false, [&] {
-        if (found) return SetElementText(*document_, document_->cursor.main, value);
-        return InsertElement(*document_, name, value, 0);
+    return EditAtCursor([&] {
+        const uint32_t failures = failures_;
+        const bool found = Self()->LocateNext(name);
+        if (failures_ != failures) return false;  // a search that ran out of memory adds nothing
+        return Shielded(false, [&] {
+            if (found) return SetElementText(*document_, document_->cursor.main, value);
+            return InsertElement(*document_, name, value, 0);
+        });
     });
 }
 
 bool ZEB_STDCALL CPimXml::SetNextNumber(const ZChar* name, int32_t value) {
-    const bool found = Self()->LocateNext(name);
-    const FormatInt number(value);
-    return Shielded(false, [&] {
-        if (found) return SetElementText(*document_, document_->cursor.main, number.text);
-        return InsertElement(*document_, name, number.text, 0);
+    return EditAtCursor([&] {
+        const uint32_t failures = failures_;
+        const bool found = Self()->LocateNext(name);
+        if (failures_ != failures) return false;  // a search that ran out of memory adds nothing
+        const FormatInt number(value);
+        return Shielded(false, [&] {
+            if (found) return SetElementText(*document_, document_->cursor.main, number.text);
+            return InsertElement(*document_, name, number.text, 0);
+        });
     });
 }
 

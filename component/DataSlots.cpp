@@ -83,21 +83,25 @@ bool ZEB_STDCALL CPimXml::GetNextDataEx(const ZChar* name, uint8_t* buffer, uint
 
 bool ZEB_STDCALL CPimXml::SetFirstDataEx(const ZChar* name, const uint8_t* bytes, uint32_t count) {
     if (name == nullptr || bytes == nullptr || count == 0) return false;
-    document_->cursor.ResetMain();
-    return Self()->SetNextDataEx(name, bytes, count);
+    return EditAtCursor([&] {
+        document_->cursor.ResetMain();
+        return Self()->SetNextDataEx(name, bytes, count);
+    });
 }
 
 bool ZEB_STDCALL CPimXml::SetNextDataEx(const ZChar* name, const uint8_t* bytes, uint32_t count) {
     if (name == nullptr || bytes == nullptr || count == 0) return false;
-    return Shielded(false, [&] {
-        if (blobFile_ == nullptr) {
-            const std::unique_ptr<ZChar[]> text = InlineText(bytes, count);
-            return text != nullptr && Self()->SetNextValue(name, text.get());
-        }
-        const int32_t index = blobFile_->AppendBlob(bytes, count);
-        if (index >= 0) return Self()->SetNextNumber(name, index);
-        TZ_Log(ZEB_T("Failed to SetNextDataEx, key name:%s"), name);
-        return false;
+    return EditAtCursor([&] {
+        return Shielded(false, [&] {
+            if (blobFile_ == nullptr) {
+                const std::unique_ptr<ZChar[]> text = InlineText(bytes, count);
+                return text != nullptr && Self()->SetNextValue(name, text.get());
+            }
+            const int32_t index = blobFile_->AppendBlob(bytes, count);
+            if (index >= 0) return Self()->SetNextNumber(name, index);
+            TZ_Log(ZEB_T("Failed to SetNextDataEx, key name:%s"), name);
+            return false;
+        });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "component/CPimXml.h"
+#include "markup/DocumentChange.h"
 #include "markup/ElementSearch.h"
 #include "markup/Parser.h"
 
@@ -14,9 +15,12 @@ bool ZEB_STDCALL CPimXml::SetXmlString(const ZString& text) {
         if (text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
             return SetDocumentText(document, nullptr);  // beyond what 32-bit offsets address
         }
-        if (&text != &document.text) document.text = text;  // its own text re-parses without a copy
+        DocumentChange change(document, DocumentChange::Replacement);
+        if (&text != &document.Text()) change.WholeText() = text;  // its own text re-parses without a copy
         document.resultLog.clear();
-        return ParseDocument(document);
+        const bool wellFormed = ParseDocument(change);
+        change.Commit();
+        return wellFormed;
     });
 }
 
@@ -25,7 +29,7 @@ bool ZEB_STDCALL CPimXml::SetXmlText(const ZChar* text) {
 }
 
 const ZString& ZEB_STDCALL CPimXml::GetXmlString() {
-    return document_->text;
+    return document_->Text();
 }
 
 bool ZEB_STDCALL CPimXml::LocateFirst(const ZChar* name) {

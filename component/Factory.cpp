@@ -5,18 +5,33 @@
 #include "platform/Build.h"
 #include "platform/TZLog.h"
 
+namespace {
+
+// The logging library formats, and so allocates: on the way out of a failure nothing it throws may
+// reach the host.
+template <typename... Args>
+void LogFailure(const ZChar* format, Args... args) noexcept {
+    try {
+        TZ_Log(format, args...);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 extern "C" ZEB_EXPORT HRESULT ZEB_STDCALL CreateZEBXml(IZEBXml** object) {
     if (object == nullptr) return E_POINTER;
     zeb::CPimXml* instance = nullptr;
     try {
         instance = new zeb::CPimXml;
     } catch (const std::bad_alloc&) {
-        TZ_Log(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! Out Of Memory!"));
+        LogFailure(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! Out Of Memory!"));
         return E_OUTOFMEMORY;
     }
     instance->AddRef();
     const HRESULT result = instance->QueryInterface(IID_IZEBXml, reinterpret_cast<void**>(object));
-    if (FAILED(result)) TZ_Log(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! ReturnValue: %d !"), result);
+    if (FAILED(result))
+        LogFailure(ZEB_T("[ZEBXml]-ZEBXml Create Instance Failed! ReturnValue: %d !"), result);
     instance->Release();
     return result;
 }

@@ -98,8 +98,10 @@ TextFile::~TextFile() {
     AbandonReplacement(replacement_);
 }
 
-void TextFile::Append(const ZChar* name, const ZChar* value, uint32_t flags, int64_t number) {
-    AppendResult(resultLog, name, value, flags, static_cast<int32_t>(number), -1);
+void TextFile::Append(ResultRecord record, const ZChar* value, std::optional<int64_t> number) {
+    ResultArgs args{.value = value};
+    if (number) args.number = static_cast<int32_t>(*number);
+    AppendResult(resultLog, record, args);
 }
 
 bool TextFile::ReportFileError(uint32_t fallback) {
@@ -108,8 +110,8 @@ bool TextFile::ReportFileError(uint32_t fallback) {
     ZString message = LastErrorMessage(code);
     const size_t lineEnd = message.find_first_of(ZEB_T("\r\n"));
     if (lineEnd != ZString::npos) message.resize(lineEnd);
-    AppendResult(resultLog, ZEB_T("file_error"), message.c_str(), RecordMsg | RecordN,
-                 static_cast<int32_t>(code), -1);
+    AppendResult(resultLog, ResultRecord::FileError,
+                 {.value = message.c_str(), .number = static_cast<int32_t>(code)});
     return false;
 }
 
@@ -190,7 +192,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
             }
         }
     }
-    if (mark != nullptr) Append(ZEB_T("bom"), nullptr, 0, -1);
+    if (mark != nullptr) Append(ResultRecord::Bom);
     return true;
 }
 
@@ -201,8 +203,7 @@ bool TextFile::ReadBlock(void* buffer) {
     }
     unitCount = requestSize / static_cast<size_t>(unitWidth);
     position += static_cast<int64_t>(requestSize);
-    Append(ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordLength,
-           static_cast<int64_t>(unitCount));
+    Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
     size_t kept;
     switch (unitWidth) {
         case 2:
@@ -216,12 +217,12 @@ bool TextFile::ReadBlock(void* buffer) {
             break;
     }
     if (kept != unitCount) {
-        Append(ZEB_T("nulls_removed"), nullptr, RecordCount, static_cast<int64_t>(unitCount - kept));
+        Append(ResultRecord::NullsRemoved, nullptr, static_cast<int64_t>(unitCount - kept));
         unitCount = kept;
     }
     if (unitWidth == 2 && (mode & ModeUtf16Be) != 0) {
         SwapUnitBytes(static_cast<ZChar*>(buffer), unitCount);
-        Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+        Append(ResultRecord::EndianSwap);
     }
     return true;
 }
@@ -229,7 +230,7 @@ bool TextFile::ReadBlock(void* buffer) {
 bool TextFile::ReadText(ZString& text) {
     resultLog.clear();
     if (requestSize == 0) {
-        Append(ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordLength, 0);
+        Append(ResultRecord::Read, encodingName.c_str(), 0);
         return true;
     }
     if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
@@ -285,8 +286,7 @@ bool TextFile::ReadText(ZString& text) {
     // would take it for the end of the text.
     produced = RemoveZeroUnits(text.data(), produced);
     text.resize(produced);
-    Append(ZEB_T("converted_to"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
-           static_cast<int64_t>(produced));
+    Append(ResultRecord::ConvertedTo, ZEB_T("UTF-16"), static_cast<int64_t>(produced));
     return true;
 }
 
@@ -295,9 +295,9 @@ bool TextFile::SettleUtf8(const uint8_t* bytes) {
     const bool utf8 = IsUtf8Text(bytes, static_cast<int32_t>(unitCount));
     if (utf8) {
         encodingName = ZEB_T("UTF-8");
-        AppendResult(resultLog, ZEB_T("read"), encodingName.c_str(), RecordEncoding | RecordUpdate, -1, -1);
+        UpdateResult(resultLog, ResultRecord::Read, {.value = encodingName.c_str()});
     }
-    Append(ZEB_T("utf8_detection"), nullptr, 0, -1);
+    Append(ResultRecord::Utf8Detection);
     return utf8;
 }
 
@@ -314,8 +314,7 @@ bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
         fitted.assign(text);
         text.swap(fitted);
     }
-    Append(ZEB_T("converted_to"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
-           static_cast<int64_t>(produced));
+    Append(ResultRecord::ConvertedTo, ZEB_T("UTF-16"), static_cast<int64_t>(produced));
     return true;
 }
 
@@ -332,7 +331,7 @@ bool TextFile::WriteText(const ZString& text) {
     resultLog.clear();
     const size_t count = text.size();
     if (count == 0) {
-        Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength, 0);
+        Append(ResultRecord::Write, encodingName.c_str(), 0);
         return true;
     }
     if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
@@ -344,7 +343,7 @@ bool TextFile::WriteText(const ZString& text) {
             if (!WriteBlock(text.data(), count * sizeof(ZChar))) return false;
         } else {
             // The document's own text stays as it is: the units are swapped a piece at a time in a copy.
-            Append(ZEB_T("endian_swap"), nullptr, 0, -1);
+            Append(ResultRecord::EndianSwap);
             std::unique_ptr<ZChar[]> swapped(new ZChar[std::min(count, kWriteUnits)]);
             for (size_t from = 0; from < count; from += kWriteUnits) {
                 const size_t units = std::min(count - from, kWriteUnits);
@@ -354,16 +353,14 @@ bool TextFile::WriteText(const ZString& text) {
             }
         }
         unitCount = count;
-        Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength,
-               static_cast<int64_t>(count));
+        Append(ResultRecord::Write, encodingName.c_str(), static_cast<int64_t>(count));
         return true;
     }
 
     if (IsUtf32Name(encodingName)) unitWidth = 4;
     int32_t loss = 0;
     const int64_t needed = MeasureForWriting(text, encodingName, loss);
-    Append(ZEB_T("converted_from"), ZEB_T("UTF-16"), RecordEncoding | RecordLength,
-           static_cast<int64_t>(count));
+    Append(ResultRecord::ConvertedFrom, ZEB_T("UTF-16"), static_cast<int64_t>(count));
     if (needed == 0) {
         // Nothing to write: the encoding is one the platform cannot produce.
         SetLastErrorCode(kErrorInvalidArgument);
@@ -373,7 +370,7 @@ bool TextFile::WriteText(const ZString& text) {
         SetLastErrorCode(kErrorFileTooLarge);
         return ReportFileError();
     }
-    if (loss != 0) Append(ZEB_T("conversion_loss"), nullptr, 0, -1);
+    if (loss != 0) Append(ResultRecord::ConversionLoss);
     // Converted and written a piece at a time through one buffer, which stays in the cache; a piece
     // that needs more room than four units a unit (escapes of a stateful encoding) is measured first.
     std::vector<uint8_t> buffer;
@@ -402,7 +399,7 @@ bool TextFile::WriteText(const ZString& text) {
         from = end;
     }
     unitCount = static_cast<size_t>(written);
-    Append(ZEB_T("write"), encodingName.c_str(), RecordEncoding | RecordLength, written);
+    Append(ResultRecord::Write, encodingName.c_str(), written);
     return true;
 }
 
@@ -418,7 +415,7 @@ bool TextFile::SettleWriteEncoding(const ZString& text) {
         unitWidth = 2;
         encodingName = mark.encodingName;
         if (!WriteMark(mark.bytes, mark.length)) return false;
-        Append(ZEB_T("bom"), nullptr, 0, -1);
+        Append(ResultRecord::Bom);
         return true;
     }
     encodingName = declared.empty() ? ZString(ZEB_T("UTF-8")) : std::move(declared);

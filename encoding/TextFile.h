@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "encoding/TextFileMode.h"
+#include "markup/ResultLog.h"
 #include "platform/ComTypes.h"
 #include "platform/FileReplacement.h"
 
@@ -56,7 +58,8 @@ class TextFile {
     // Appends "file_error" with the platform's last error, or `fallback` when the platform gave none
     // (a read that met the end of a file that shrank); returns false.
     bool ReportFileError(uint32_t fallback = 0);
-    void Append(const ZChar* name, const ZChar* value, uint32_t flags, int64_t number);
+    // Appends the record; the number, when given, is stored as 32 bits.
+    void Append(ResultRecord record, const ZChar* value = nullptr, std::optional<int64_t> number = {});
 
     FILE* stream_ = nullptr;       // the file being read
     FileReplacement replacement_;  // the save in progress

@@ -135,7 +135,7 @@ bool IsSpace(ZChar unit) {
 // returns it, then attributes each written as a name alone or name="value" / name='value' (white space
 // around the '=' allowed), then an optional '/' and the '>'.
 bool PlainStartTag(const MarkupDocument& document, int32_t element) {
-    const ZString& text = document.text;
+    const ZString& text = document.Text();
     const size_t end = document.Start(element) + document.StartTagLength(element);
     size_t at = document.Start(element) + 1 + zeb::GetElementName(document, element).size();
     const ZString nameStops(u" \t\r\n=/>?\"'<&");
@@ -174,7 +174,7 @@ bool PlainStartTag(const MarkupDocument& document, int32_t element) {
 //   scanner reads the value x"/ and SetAttribute puts a new attribute between the '/' and the '>'.
 bool OracleApplies(const MarkupDocument& document) {
     if ((document.Record(0).flags & zeb::IllFormedFlag) != 0) return false;
-    for (int32_t element = 1; element < document.nextRecord; ++element) {
+    for (int32_t element = 1; element < document.NextRecord(); ++element) {
         if (!PlainStartTag(document, element)) return false;
     }
     return true;
@@ -226,7 +226,7 @@ void Trace(const MarkupDocument& document, int opcode, bool oracle) {
     const zeb::Cursor& cursor = document.cursor;
     std::fprintf(stderr, "op %2d -> parent %d main %d child %d, oracle %s, text \"%s\"\n", opcode,
                  cursor.parent, cursor.main, cursor.child, oracle ? "on" : "off",
-                 Printable(document.text).c_str());
+                 Printable(document.Text()).c_str());
 }
 
 // Keeps the reads' results alive so that they are computed.
@@ -396,7 +396,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MarkupDocument document;
     zeb::SetDocumentText(document, text.c_str());
     MarkupDocument twin;
-    twin.shifts.lazy = false;
+    twin.SetShiftPolicy(false, 0);
     zeb::SetDocumentText(twin, text.c_str());
     bool oracle = OracleApplies(document);
     Trace(document, -1, oracle);
@@ -411,7 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Operate(twin, replay, opcode, twinOracle);
         Trace(document, opcode, oracle);
         CheckCursor(document);
-        if (twin.text != document.text) Fail("twin", "the texts differ");
+        if (twin.Text() != document.Text()) Fail("twin", "the texts differ");
         if (std::memcmp(&twin.cursor, &document.cursor, sizeof twin.cursor) != 0)
             Fail("twin", "the cursors differ");
         if (edited) {

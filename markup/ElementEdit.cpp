@@ -23,16 +23,15 @@ int32_t SplicedDelta(const InsertRequest& request, uint32_t replaced) {
 }
 
 // A record that receives the parse of a fragment as its children. Its tag lengths stay 0, so a shift
-// stops at it as at the root record.
-int32_t ParseFragment(MarkupDocument& document, const ZChar* fragment) {
-    const int32_t scratch = TakeRecord(document);
-    fragment = OrEmpty(fragment);
-    document.Record(scratch) = ElementRecord{};
+// stops at it as at the root record. The records are the change's: left uncommitted, they are handed
+// out again.
+int32_t ParseFragment(DocumentChange& change, const ZChar* fragment) {
+    const int32_t scratch = change.TakeRecord();
+    change.Record(scratch) = ElementRecord{};
     TokenScanner scanner;
-    scanner.text = fragment;
-    scanner.scanFlags = document.docFlags;
-    ParseElements(document, scratch, scanner);
-    document.shifts.fragment = scratch;
+    scanner.text = OrEmpty(fragment);
+    scanner.scanFlags = change.Document().docFlags;
+    ParseElements(change, scratch, scanner);
     return scratch;
 }
 
@@ -44,10 +43,15 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
     request.flags = InsertReplaceContent | InsertNoLineBreaks;
     request.text = EscapeText(OrEmpty(text), false);
     int32_t sibling = 0;
-    const uint32_t replaced = InsertIntoParent(document, element, sibling, request);
+    const Placement placement = PlaceIntoParent(document, element, sibling, request);
+    DocumentChange change(document);
+    change.Reserve(PlacementNeeds(document, placement, request.text.size(), 0));
+
+    const uint32_t replaced = InsertIntoParent(change, placement, request.text);
     const int32_t delta = SplicedDelta(request, replaced);
-    ShiftFollowing(document, element, delta, false);
-    document.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
+    ShiftFollowing(change, element, delta, false);
+    change.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
+    change.Commit();
     return true;
 }
 
@@ -60,7 +64,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const size_t valueLength = TextLength(valueText);
 
     TokenScanner scanner;
-    scanner.text = document.text.c_str();
+    scanner.text = document.Text().c_str();
     scanner.scanFlags = document.docFlags;
     scanner.position = static_cast<int32_t>(start) + 1;
     // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
@@ -93,11 +97,18 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     AppendEscapedText(replacement, valueText, valueLength, true);
     replacement.push_back('"');
 
-    SpliceDocumentText(document, offset, replaced, replacement);
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
-    document.elements->SetStartTagLength(element, startTag + static_cast<uint32_t>(delta));
-    document.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
-    ShiftFollowing(document, element, delta, false);
+    ChangeNeeds needs;
+    needs.textLength = document.Text().size() - replaced + replacement.size();
+    needs.tags[0] = {element, startTag + static_cast<uint32_t>(delta), 0};
+    DocumentChange change(document);
+    change.Reserve(needs);
+
+    change.Splice(offset, replaced, replacement);
+    change.SetStartTagLength(element, startTag + static_cast<uint32_t>(delta));
+    change.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
+    ShiftFollowing(change, element, delta, false);
+    change.Commit();
     return true;
 }
 
@@ -111,18 +122,24 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     const uint32_t endTag = tags.endTag;
     const uint32_t length = static_cast<uint32_t>(request.text.size());
 
-    const int32_t element = TakeRecord(document);
     const int32_t parent = document.cursor.parent;
     int32_t sibling = document.cursor.main;
-    const uint32_t replaced = InsertIntoParent(document, parent, sibling, request);
-    ElementRecord& record = document.Record(element);
-    document.SetStart(element, static_cast<uint32_t>(request.position));
-    document.SetLength(element, length);
+    const Placement placement = PlaceIntoParent(document, parent, sibling, request);
+    ChangeNeeds needs = PlacementNeeds(document, placement, request.text.size(), 1);
+    needs.tags[1] = {document.NextRecord(), startTag, endTag};
+    DocumentChange change(document);
+    change.Reserve(needs);
+
+    const int32_t element = change.TakeRecord();
+    const uint32_t replaced = InsertIntoParent(change, placement, request.text);
+    ElementRecord& record = change.Record(element);
+    change.SetOffsets(element, static_cast<uint32_t>(request.position), length);
     record.firstChild = 0;
     record.flags = 0;
-    document.elements->SetTagLengths(element, startTag, endTag);
-    LinkElement(document, parent, sibling, element);
-    ShiftFollowing(document, element, SplicedDelta(request, replaced), false);
+    change.SetTagLengths(element, startTag, endTag);
+    LinkElement(change, parent, sibling, element);
+    ShiftFollowing(change, element, SplicedDelta(request, replaced), false);
+    change.Commit();
     document.cursor.Select(element);
     return true;
 }
@@ -131,7 +148,8 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
     document.resultLog.clear();
     const int32_t parent = document.cursor.parent;
     int32_t sibling = document.cursor.main;
-    const int32_t scratch = ParseFragment(document, fragment);
+    DocumentChange change(document);
+    const int32_t scratch = ParseFragment(change, fragment);
     const int32_t first = document.Record(scratch).firstChild;
     const int32_t last = first != 0 ? document.Record(first).previousSibling : 0;
     bool ok = first != 0 && (document.Record(scratch).flags & IllFormedFlag) == 0;
@@ -149,32 +167,36 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
         request.text.assign(OrEmpty(fragment));
         request.flags = flags | InsertNoLineBreaks;
     }
-    const uint32_t replaced = InsertIntoParent(document, parent, sibling, request);
+    const Placement placement = PlaceIntoParent(document, parent, sibling, request);
+    change.Reserve(PlacementNeeds(document, placement, request.text.size(), 0));
 
+    change.Shifts().fragment = scratch;
+    const uint32_t replaced = InsertIntoParent(change, placement, request.text);
     const int32_t shift = request.position - static_cast<int32_t>(base);
     if (first != 0 && shift != 0) {
-        ShiftFollowing(document, first, shift, false);
-        document.SetStart(first, document.Start(first) + static_cast<uint32_t>(shift));
+        ShiftFollowing(change, first, shift, false);
+        change.SetStart(first, document.Start(first) + static_cast<uint32_t>(shift));
     }
     for (int32_t element = first, after = sibling; element != 0;) {
         const int32_t next = document.Record(element).nextSibling;
-        LinkElement(document, parent, after, element);
+        LinkElement(change, parent, after, element);
         after = element;
         element = next;
     }
 
     const int32_t delta = SplicedDelta(request, replaced);
     if (first != 0) {
-        ShiftFollowing(document, last, delta, true);
+        ShiftFollowing(change, last, delta, true);
     } else if (sibling != 0) {
-        ShiftFollowing(document, sibling, delta, true);
+        ShiftFollowing(change, sibling, delta, true);
     } else if (const int32_t firstChild = document.Record(parent).firstChild; firstChild != 0) {
-        document.SetStart(firstChild, document.Start(firstChild) + static_cast<uint32_t>(delta));
-        ShiftFollowing(document, firstChild, delta, false);
+        change.SetStart(firstChild, document.Start(firstChild) + static_cast<uint32_t>(delta));
+        ShiftFollowing(change, firstChild, delta, false);
     } else {
-        document.SetLength(parent, document.Length(parent) + static_cast<uint32_t>(delta));
-        ShiftFollowing(document, parent, delta, true);
+        change.SetLength(parent, document.Length(parent) + static_cast<uint32_t>(delta));
+        ShiftFollowing(change, parent, delta, true);
     }
+    change.Commit();
     document.cursor.Select(first);
     return ok;
 }
@@ -183,7 +205,8 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     document.resultLog.clear();
     const int32_t main = document.cursor.main;
     if (main == 0) return false;
-    const int32_t scratch = ParseFragment(document, fragment);
+    DocumentChange change(document);
+    const int32_t scratch = ParseFragment(change, fragment);
     const bool ok = (document.Record(scratch).flags & IllFormedFlag) == 0;
     const int32_t first = document.Record(scratch).firstChild;
 
@@ -191,19 +214,24 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     request.flags = InsertReplaceContent | InsertNoLineBreaks;
     request.text.assign(OrEmpty(fragment));
     int32_t sibling = 0;
-    const uint32_t replaced = InsertIntoParent(document, main, sibling, request);
+    const Placement placement = PlaceIntoParent(document, main, sibling, request);
+    change.Reserve(PlacementNeeds(document, placement, request.text.size(), 0));
+
+    change.Shifts().fragment = scratch;
+    const uint32_t replaced = InsertIntoParent(change, placement, request.text);
     if (first != 0) {
-        ShiftFollowing(document, first, request.position, false);
-        document.SetStart(first, document.Start(first) + static_cast<uint32_t>(request.position));
+        ShiftFollowing(change, first, request.position, false);
+        change.SetStart(first, document.Start(first) + static_cast<uint32_t>(request.position));
     }
     // The old children drop out of the tree; their text went with the splice.
-    document.Record(main).firstChild = first;
+    change.Record(main).firstChild = first;
     for (int32_t element = first; element != 0; element = document.Record(element).nextSibling) {
-        document.Record(element).parent = main;
+        change.Record(element).parent = main;
     }
     const int32_t delta = SplicedDelta(request, replaced);
-    ShiftFollowing(document, main, delta, true);
-    document.SetLength(main, document.Length(main) + static_cast<uint32_t>(delta));
+    ShiftFollowing(change, main, delta, true);
+    change.SetLength(main, document.Length(main) + static_cast<uint32_t>(delta));
+    change.Commit();
     document.cursor.Select(main);
     return ok;
 }
@@ -211,29 +239,36 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
 int32_t RemoveElement(MarkupDocument& document, int32_t element) {
     const uint32_t start = document.Start(element);
     const uint32_t removed = OuterMarkupEnd(document, element) - start;
-    SpliceDocumentText(document, start, removed, ZStringView());
-    ShiftFollowing(document, element, -static_cast<int32_t>(removed), true);
-    return UnlinkElement(document, element);
+    ChangeNeeds needs;
+    needs.textLength = document.Text().size() - removed;
+    DocumentChange change(document);
+    change.Reserve(needs);
+
+    change.Splice(start, removed, ZStringView());
+    ShiftFollowing(change, element, -static_cast<int32_t>(removed), true);
+    const int32_t previous = UnlinkElement(change, element);
+    change.Commit();
+    return previous;
 }
 
-void LinkElement(MarkupDocument& document, int32_t parent, int32_t after, int32_t element) {
-    ElementRecord& record = document.Record(element);
+void LinkElement(DocumentChange& change, int32_t parent, int32_t after, int32_t element) noexcept {
+    ElementRecord& record = change.Record(element);
     record.parent = parent;
     if (after != 0) {
-        ElementRecord& previous = document.Record(after);
+        ElementRecord& previous = change.Record(after);
         record.flags &= ~FirstChildFlag;
         record.nextSibling = previous.nextSibling;
         const int32_t following =
-            previous.nextSibling != 0 ? previous.nextSibling : document.Record(parent).firstChild;
-        document.Record(following).previousSibling = element;
+            previous.nextSibling != 0 ? previous.nextSibling : change.Record(parent).firstChild;
+        change.Record(following).previousSibling = element;
         previous.nextSibling = element;
         record.previousSibling = after;
         return;
     }
     record.flags |= FirstChildFlag;
-    ElementRecord& owner = document.Record(parent);
+    ElementRecord& owner = change.Record(parent);
     if (owner.firstChild != 0) {
-        ElementRecord& oldFirst = document.Record(owner.firstChild);
+        ElementRecord& oldFirst = change.Record(owner.firstChild);
         record.nextSibling = owner.firstChild;
         record.previousSibling = oldFirst.previousSibling;
         oldFirst.previousSibling = element;
@@ -245,12 +280,12 @@ void LinkElement(MarkupDocument& document, int32_t parent, int32_t after, int32_
     owner.firstChild = element;
 }
 
-int32_t UnlinkElement(MarkupDocument& document, int32_t element) {
-    const ElementRecord& record = document.Record(element);
-    ElementRecord& owner = document.Record(record.parent);
+int32_t UnlinkElement(DocumentChange& change, int32_t element) noexcept {
+    const ElementRecord& record = change.Record(element);
+    ElementRecord& owner = change.Record(record.parent);
     if ((record.flags & FirstChildFlag) != 0) {
         if (record.nextSibling != 0) {
-            ElementRecord& next = document.Record(record.nextSibling);
+            ElementRecord& next = change.Record(record.nextSibling);
             next.previousSibling = record.previousSibling;
             next.flags |= FirstChildFlag;
         }
@@ -258,11 +293,11 @@ int32_t UnlinkElement(MarkupDocument& document, int32_t element) {
         return 0;
     }
     const int32_t previous = record.previousSibling;
-    document.Record(previous).nextSibling = record.nextSibling;
+    change.Record(previous).nextSibling = record.nextSibling;
     if (record.nextSibling != 0) {
-        document.Record(record.nextSibling).previousSibling = previous;
+        change.Record(record.nextSibling).previousSibling = previous;
     } else {
-        document.Record(owner.firstChild).previousSibling = previous;
+        change.Record(owner.firstChild).previousSibling = previous;
     }
     return previous;
 }

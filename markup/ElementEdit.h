@@ -1,10 +1,13 @@
 // The edits: setting element text and attributes, adding elements and markup fragments, replacing
 // content, and removing elements. Each splices the text and patches the records in place; a fragment
-// is parsed on its own and its records moved into place, so nothing is re-parsed.
+// is parsed on its own and its records moved into place, so nothing is re-parsed. Each edit is whole or
+// not at all: when memory runs out it throws std::bad_alloc with the text, the table and the cursor as
+// they were.
 #pragma once
 
 #include <cstdint>
 
+#include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
 
 namespace zeb {
@@ -35,9 +38,9 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment);
 int32_t RemoveElement(MarkupDocument& document, int32_t element);
 
 // Puts `element` into `parent`'s children right after `after`, or first when `after` is 0.
-void LinkElement(MarkupDocument& document, int32_t parent, int32_t after, int32_t element);
+void LinkElement(DocumentChange& change, int32_t parent, int32_t after, int32_t element) noexcept;
 
 // Takes `element` and its subtree out of the tree; returns its previous sibling, or 0.
-int32_t UnlinkElement(MarkupDocument& document, int32_t element);
+int32_t UnlinkElement(DocumentChange& change, int32_t element) noexcept;
 
 }  // namespace zeb

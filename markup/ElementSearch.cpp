@@ -124,7 +124,7 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     if (pattern.kind == PathAny) return candidate;
     const ZChar* name = pattern.text + pattern.firstStep;
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
-    const ZChar* text = document.text.c_str();
+    const ZChar* text = document.Text().c_str();
     for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
         if (TagNameIs(text + document.Start(candidate) + 1, name, ignoreCase)) return candidate;
     }
@@ -132,7 +132,7 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
 }
 
 bool FindElement(MarkupDocument& document, const ZChar* name) {
-    if (document.elements->Count() == 0) return false;
+    if (document.Table().Count() == 0) return false;
     PathPattern pattern;
     ParsePath(pattern, name);
     Cursor& cursor = document.cursor;

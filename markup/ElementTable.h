@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/Build.h"
 
@@ -63,8 +64,14 @@ class ElementTable {
         uint32_t packed = At(index).tagLengths >> kEndTagShift;
         return ZEB_LIKELY(packed != kEndTagMask) ? packed : longEndTags_.at(index);
     }
+    // Lengths past the packed fields go to the side table; once ReserveLongTags has made room for the
+    // record's lengths, setting them allocates nothing.
     void SetStartTagLength(int32_t index, uint32_t length);
     void SetEndTagLength(int32_t index, uint32_t length);
+    void ReserveLongTags(int32_t index, uint32_t startTag, uint32_t endTag) {
+        if (startTag >= kStartTagMask) longStartTags_.try_emplace(index, startTag);
+        if (endTag >= kEndTagMask) longEndTags_.try_emplace(index, endTag);
+    }
     void SetTagLengths(int32_t index, uint32_t startTag, uint32_t endTag) {
         if (ZEB_LIKELY(startTag < kStartTagMask && endTag < kEndTagMask)) {
             // Both fit: the packed word alone, as the two calls below would leave it.
@@ -73,6 +80,14 @@ class ElementTable {
         }
         SetStartTagLength(index, startTag);
         SetEndTagLength(index, endTag);
+    }
+
+    void Swap(ElementTable& other) noexcept {
+        std::swap(segments_, other.segments_);
+        std::swap(count_, other.count_);
+        std::swap(segmentCapacity_, other.segmentCapacity_);
+        longStartTags_.swap(other.longStartTags_);
+        longEndTags_.swap(other.longEndTags_);
     }
 
   private:

@@ -28,6 +28,11 @@ struct Cursor {
     void ResetAll() { *this = Cursor{}; }
 };
 
+class DocumentChange;
+
+// The text, the element table and the shift state have one owner: only a DocumentChange writes them
+// (and the shift code, when it folds what reads have left pending), so every reader sees a table that
+// indexes the text exactly.
 class MarkupDocument {
   public:
     MarkupDocument();
@@ -35,48 +40,57 @@ class MarkupDocument {
     MarkupDocument& operator=(const MarkupDocument&) = delete;
     ~MarkupDocument() = default;
 
-    ZString text;       // the document; every offset counts UTF-16 units from its start
     ZString resultLog;  // result records of the last parse or operation
     Cursor cursor;
-    int32_t nextRecord = 1;  // first record never handed out since the last parse
-    uint32_t docFlags = 0;   // byte-order-mark bits carried from a load to the next save
-    std::unique_ptr<ElementTable> elements;
-    // Record corrections that edits have queued but not yet applied to the stored offsets.
-    mutable RecordShifts shifts;
+    uint32_t docFlags = 0;  // byte-order-mark bits carried from a load to the next save
 
-    // Links, flags and tag lengths are read and written in the record itself. The offsets, start and
-    // length, only through the accessors below: edits correct them lazily.
-    ElementRecord& Record(int32_t index) { return elements->At(index); }
-    const ElementRecord& Record(int32_t index) const { return elements->At(index); }
+    const ZString& Text() const { return text_; }
+    const ElementTable& Table() const { return *elements_; }
+    // The first record never handed out since the last parse.
+    int32_t NextRecord() const { return nextRecord_; }
+    const RecordShifts& Shifts() const { return shifts_; }
+    // How edits correct the records behind them: lazily through the queue (bounded by maxQueue, 0 for
+    // the automatic bound), or at once by walking them. Takes effect from the next edit.
+    void SetShiftPolicy(bool lazy, size_t maxQueue) {
+        FoldShifts(*this);
+        shifts_.lazy = lazy;
+        shifts_.maxQueue = maxQueue;
+    }
+
+    // Links, flags and tag lengths are read in the record itself; offsets through the accessors below,
+    // which apply the corrections edits have queued.
+    const ElementRecord& Record(int32_t index) const { return elements_->At(index); }
     uint32_t Start(int32_t index) const {
-        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).start;
+        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).start;
         return ShiftedOffsets(*this, index).start;
     }
     uint32_t Length(int32_t index) const {
-        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).length;
+        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).length;
         return ShiftedOffsets(*this, index).length;
     }
     uint32_t End(int32_t index) const {
-        if (ZEB_LIKELY(!shifts.Lags(index))) return elements->At(index).start + elements->At(index).length;
+        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).start + elements_->At(index).length;
         const RecordOffsets offsets = ShiftedOffsets(*this, index);
         return offsets.start + offsets.length;
     }
-    void SetOffsets(int32_t index, uint32_t start, uint32_t length) {
-        if (ZEB_LIKELY(!shifts.Lags(index))) {
-            elements->At(index).start = start;
-            elements->At(index).length = length;
-        } else {
-            StoreOffsets(*this, index, RecordOffsets{start, length});
-        }
-    }
-    void SetStart(int32_t index, uint32_t start) { SetOffsets(index, start, Length(index)); }
-    void SetLength(int32_t index, uint32_t length) { SetOffsets(index, Start(index), length); }
-    uint32_t StartTagLength(int32_t index) const { return elements->StartTagLength(index); }
-    uint32_t EndTagLength(int32_t index) const { return elements->EndTagLength(index); }
-};
+    uint32_t StartTagLength(int32_t index) const { return elements_->StartTagLength(index); }
+    uint32_t EndTagLength(int32_t index) const { return elements_->EndTagLength(index); }
 
-// Hands out record `nextRecord`, growing the table by half when it is full. The caller fills every
-// field. Records of removed elements are never handed out again before the next full parse.
-int32_t TakeRecord(MarkupDocument& document);
+  private:
+    friend class DocumentChange;
+    friend RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept;
+    friend void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) noexcept;
+    friend void ReserveShift(MarkupDocument& document, int32_t records);
+    friend void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noexcept;
+    friend void FoldShifts(const MarkupDocument& document) noexcept;
+    friend void ResetShifts(MarkupDocument& document) noexcept;
+
+    ZString text_;  // the document; every offset counts UTF-16 units from its start
+    std::unique_ptr<ElementTable> elements_;
+    int32_t nextRecord_ = 1;
+    // Record corrections that edits have queued but not yet applied to the stored offsets; a read may
+    // fold them into the records.
+    mutable RecordShifts shifts_;
+};
 
 }  // namespace zeb

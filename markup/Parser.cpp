@@ -44,8 +44,12 @@ inline uint64_t NextKey(uint64_t key, ZChar unit, bool& folding) {
 
 class ElementsParse {
   public:
-    ElementsParse(MarkupDocument& document, int32_t parent, TokenScanner& scanner)
-        : document_(document), table_(*document.elements), parent_(parent), scanner_(scanner) {
+    ElementsParse(DocumentChange& change, int32_t parent, TokenScanner& scanner)
+        : change_(change),
+          document_(change.Document()),
+          table_(change.Table()),
+          parent_(parent),
+          scanner_(scanner) {
         open_.resize(8);
     }
 
@@ -74,6 +78,7 @@ class ElementsParse {
         }
     }
 
+    DocumentChange& change_;
     MarkupDocument& document_;
     ElementTable& table_;
     const int32_t parent_;
@@ -127,9 +132,7 @@ int32_t ElementsParse::Run() {
 }
 
 void ElementsParse::StartTag() {
-    // TakeRecord's work, with the call only when the table must grow.
-    const int32_t record =
-        document_.nextRecord != table_.Count() ? document_.nextRecord++ : TakeRecord(document_);
+    const int32_t record = change_.TakeRecord();
     if (first_ == 0) first_ = record;
     AppendChild(record);
     ElementRecord& element = table_.At(record);
@@ -169,7 +172,8 @@ void ElementsParse::EndTag() {
     }
     MarkIllFormed();
     const ZString tagName = TokenText(scanner_);
-    AppendResult(document_.resultLog, ZEB_T("lone_end_tag"), tagName.c_str(), 0, node_.start, -1);
+    AppendResult(document_.resultLog, ResultRecord::LoneEndTag,
+                 {.value = tagName.c_str(), .number = node_.start});
 }
 
 // The innermost open entry (1 to depth_) that the end name closes, or 0.
@@ -296,8 +300,9 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
         }
         const OpenName& open = open_[depth_ - 1];
         const ZString tagName(scanner_.text + open.start, open.length);
-        AppendResult(document_.resultLog, ZEB_T("unended_start_tag"), tagName.c_str(), 0,
-                     static_cast<int32_t>(element.start), expectedAt);
+        AppendResult(
+            document_.resultLog, ResultRecord::UnendedStartTag,
+            {.value = tagName.c_str(), .number = static_cast<int32_t>(element.start), .number2 = expectedAt});
         innermost_ = outer;
         --depth_;
     }
@@ -330,39 +335,39 @@ void ElementsParse::AppendChild(int32_t child) {
 
 }  // namespace
 
-int32_t ParseElements(MarkupDocument& document, int32_t parent, TokenScanner& scanner) {
-    return ElementsParse(document, parent, scanner).Run();
+int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner) {
+    return ElementsParse(change, parent, scanner).Run();
 }
 
 bool HasSingleWellFormedRoot(const MarkupDocument& document) {
-    if (document.elements->Count() == 0) return false;
+    if (document.Table().Count() == 0) return false;
     const ElementRecord& root = document.Record(0);
     if ((root.flags & IllFormedFlag) != 0 || root.firstChild == 0) return false;
     return document.Record(root.firstChild).nextSibling == 0;
 }
 
-bool ParseDocument(MarkupDocument& document) {
+bool ParseDocument(DocumentChange& change) {
+    MarkupDocument& document = change.Document();
     document.cursor.ResetAll();
-    const int32_t length = static_cast<int32_t>(document.text.size());
-    document.nextRecord = 1;
-    ResetShifts(document);
+    const int32_t length = static_cast<int32_t>(document.Text().size());
+    change.RestartRecords();
     const int32_t wanted = length / 64 + 8;
-    if (document.elements->Count() < wanted) GrowElementTable(*document.elements, wanted);
-    document.Record(0) = ElementRecord{};
+    if (change.Table().Count() < wanted) GrowElementTable(change.Table(), wanted);
+    change.Record(0) = ElementRecord{};
     if (length > 0) {
         TokenScanner scanner;
-        scanner.text = document.text.c_str();
+        scanner.text = document.Text().c_str();
         scanner.scanFlags = document.docFlags;
-        const int32_t first = ParseElements(document, 0, scanner);
-        ElementRecord& root = document.Record(0);
+        const int32_t first = ParseElements(change, 0, scanner);
+        ElementRecord& root = change.Record(0);
         root.length = static_cast<uint32_t>(length);
         if (first > 0) {
             root.firstChild = first;
             if (document.Record(first).nextSibling != 0) {
-                AppendResult(document.resultLog, ZEB_T("root_has_sibling"), nullptr, 0, -1, -1);
+                AppendResult(document.resultLog, ResultRecord::RootHasSibling);
             }
         } else {
-            AppendResult(document.resultLog, ZEB_T("no_root_element"), nullptr, 0, -1, -1);
+            AppendResult(document.resultLog, ResultRecord::NoRootElement);
         }
     }
     document.cursor.ResetAll();
@@ -370,15 +375,28 @@ bool ParseDocument(MarkupDocument& document) {
     return HasSingleWellFormedRoot(document);
 }
 
+bool ParseDocument(MarkupDocument& document) {
+    DocumentChange change(document, DocumentChange::Replacement);
+    const bool wellFormed = ParseDocument(change);
+    change.Commit();
+    return wellFormed;
+}
+
 bool SetDocumentText(MarkupDocument& document, const ZChar* text) {
+    DocumentChange change(document, DocumentChange::Replacement);
     // The text is measured as it is copied.
     if (text == nullptr ||
-        !AssignText(document.text, text, static_cast<size_t>(std::numeric_limits<int32_t>::max()))) {
-        ZString().swap(document.text);
-        ClearElementTable(*document.elements);
+        !AssignText(change.WholeText(), text, static_cast<size_t>(std::numeric_limits<int32_t>::max()))) {
+        // The empty document's table, made before the old one goes.
+        ElementTable empty;
+        GrowElementTable(empty, 8);
+        change.SwapTable(empty);
+        ZString().swap(change.WholeText());
     }
     document.resultLog.clear();
-    return ParseDocument(document);
+    const bool wellFormed = ParseDocument(change);
+    change.Commit();
+    return wellFormed;
 }
 
 }  // namespace zeb

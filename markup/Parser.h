@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
 #include "markup/TokenScanner.h"
 
@@ -12,16 +13,20 @@ namespace zeb {
 
 // Replaces the document text with a copy of `text` (null: empties it, releases its storage and clears
 // the table), empties the result log and parses. A text of 2^31 units or more is refused: the document
-// is left empty. Returns ParseDocument's result.
+// is left empty. Returns ParseDocument's result; when memory runs out it throws std::bad_alloc and
+// leaves the empty document.
 bool SetDocumentText(MarkupDocument& document, const ZChar* text);
 
 // Rebuilds the whole table from the current text; records follow whatever the log already holds.
-// True when the text has exactly one top-level element and no error.
+// True when the text has exactly one top-level element and no error. When memory runs out it throws
+// std::bad_alloc and leaves the empty document.
 bool ParseDocument(MarkupDocument& document);
+// The same within a replacement of the whole text, whose text has just been filled.
+bool ParseDocument(DocumentChange& change);
 
-// Parses the scanner's text (from position 0 to its end) into the children of record `parent`.
-// Returns the first record taken, or 0.
-int32_t ParseElements(MarkupDocument& document, int32_t parent, TokenScanner& scanner);
+// Parses the scanner's text (from position 0 to its end) into the children of record `parent`, taking
+// the records through the change. Returns the first record taken, or 0.
+int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner);
 
 // The well-formedness rule that ParseDocument answers with, read from the records.
 bool HasSingleWellFormedRoot(const MarkupDocument& document);

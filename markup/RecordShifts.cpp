@@ -27,10 +27,17 @@ uint32_t StampOf(const RecordShifts& shifts, int32_t index) {
     return static_cast<size_t>(index) < shifts.stamps.size() ? shifts.stamps[static_cast<size_t>(index)] : 0;
 }
 
-void SetStamp(RecordShifts& shifts, int32_t index, uint32_t stamp) {
+// Within the room ReserveShift made: growing the stamps to the index allocates nothing.
+void SetStamp(RecordShifts& shifts, int32_t index, uint32_t stamp) noexcept {
     const size_t at = static_cast<size_t>(index);
-    if (at >= shifts.stamps.size()) shifts.stamps.resize(std::max(at + 1, shifts.stamps.size() * 2), 0);
+    if (at >= shifts.stamps.size()) shifts.stamps.resize(at + 1, 0);
     shifts.stamps[at] = stamp;
+}
+
+// Room for `count` elements, doubling so that a run of edits reallocates rarely.
+template <typename T>
+void ReserveRoom(std::vector<T>& vector, size_t count) {
+    if (count > vector.capacity()) vector.reserve(std::max(count, 2 * vector.capacity()));
 }
 
 // A fold costs about one pass over the records; when the reads and the composition have spent that
@@ -45,9 +52,8 @@ size_t QueueBound(const RecordShifts& shifts) {
 }
 
 // The record's offsets with the queue applied; `hint` speeds up runs of records in text order.
-RecordOffsets Current(const MarkupDocument& document, int32_t index, size_t& hint) {
-    RecordShifts& shifts = document.shifts;
-    const ElementRecord& record = document.elements->At(index);
+RecordOffsets Current(RecordShifts& shifts, const ElementTable& table, int32_t index, size_t& hint) noexcept {
+    const ElementRecord& record = table.At(index);
     const size_t seen = StampOf(shifts, index);
     const size_t count = shifts.queue.size();
     if (index == 0 || seen == count) return RecordOffsets{record.start, record.length};
@@ -76,7 +82,7 @@ RecordOffsets Current(const MarkupDocument& document, int32_t index, size_t& hin
     return FromKeys(start, end);
 }
 
-void ClearQueue(RecordShifts& shifts) {
+void ClearQueue(RecordShifts& shifts) noexcept {
     shifts.queue.clear();
     shifts.blockLows.clear();
     shifts.composed.Clear();
@@ -86,22 +92,32 @@ void ClearQueue(RecordShifts& shifts) {
 
 }  // namespace
 
-RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) {
+RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept {
     size_t hint = 0;
-    const RecordOffsets offsets = Current(document, index, hint);
-    if (document.shifts.work > FoldBudget(document.shifts)) FoldShifts(document);
+    const RecordOffsets offsets = Current(document.shifts_, *document.elements_, index, hint);
+    if (document.shifts_.work > FoldBudget(document.shifts_)) FoldShifts(document);
     return offsets;
 }
 
-void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) {
-    ElementRecord& record = document.elements->At(index);
+void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) noexcept {
+    ElementRecord& record = document.elements_->At(index);
     record.start = offsets.start;
     record.length = offsets.length;
-    if (index != 0) SetStamp(document.shifts, index, static_cast<uint32_t>(document.shifts.queue.size()));
+    if (index != 0) SetStamp(document.shifts_, index, static_cast<uint32_t>(document.shifts_.queue.size()));
 }
 
-void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
-    RecordShifts& shifts = document.shifts;
+void ReserveShift(MarkupDocument& document, int32_t records) {
+    RecordShifts& shifts = document.shifts_;
+    const size_t queued = shifts.queue.size() + 1;
+    ReserveRoom(shifts.queue, queued);
+    ReserveRoom(shifts.lows, shifts.queue.capacity() + 1);
+    ReserveRoom(shifts.blockLows, queued / RecordShifts::kBlock + 1);
+    shifts.composed.Reserve(shifts.composed.Size() + 1);
+    ReserveRoom(shifts.stamps, static_cast<size_t>(records));
+}
+
+void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noexcept {
+    RecordShifts& shifts = document.shifts_;
     if (delta != 0) {
         if (shifts.queue.size() >= QueueBound(shifts) || shifts.work > FoldBudget(shifts))
             FoldShifts(document);
@@ -116,7 +132,7 @@ void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
         }
     }
     // The records the edit took already hold offsets in the changed text.
-    const int32_t taken = document.nextRecord;
+    const int32_t taken = document.nextRecord_;
     if (!shifts.queue.empty() && shifts.freshFrom < taken) {
         SetStamp(shifts, taken - 1, 0);
         std::fill(shifts.stamps.begin() + shifts.freshFrom, shifts.stamps.begin() + taken,
@@ -125,25 +141,26 @@ void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) {
     shifts.freshFrom = std::max(shifts.freshFrom, taken);
 }
 
-void FoldShifts(const MarkupDocument& document) {
-    RecordShifts& shifts = document.shifts;
+void FoldShifts(const MarkupDocument& document) noexcept {
+    RecordShifts& shifts = document.shifts_;
     if (!shifts.queue.empty()) {
         // The lowest threshold from each shift on: a record stored after shift i whose keys lie below
         // it has nothing left to apply (edits that go forward through the text leave most records so).
         const size_t count = shifts.queue.size();
-        std::vector<int64_t> lows(count + 1, INT64_MAX);
+        std::vector<int64_t>& lows = shifts.lows;
+        lows.assign(count + 1, INT64_MAX);  // within the room ReserveShift keeps
         for (size_t i = count; i-- > 0;)
             lows[i] = std::min(lows[i + 1], shifts.queue[i].threshold);
         // Records mostly lie in text order, so the hint carries each search over to the next record.
         size_t hint = 0;
         const int64_t firstMoved = shifts.composed.FirstMoved();
-        const int32_t end = std::min(shifts.freshFrom, document.elements->Count());
+        const int32_t end = std::min(shifts.freshFrom, document.elements_->Count());
         for (int32_t index = 1; index < end; ++index) {
-            ElementRecord& record = document.elements->At(index);
+            ElementRecord& record = document.elements_->At(index);
             const size_t seen = StampOf(shifts, index);
             const int64_t low = seen != 0 ? lows[seen] : firstMoved;
             if (EndKey(record.start, record.length) < low && StartKey(record.start) < low) continue;
-            const RecordOffsets offsets = Current(document, index, hint);
+            const RecordOffsets offsets = Current(document.shifts_, *document.elements_, index, hint);
             record.start = offsets.start;
             record.length = offsets.length;
         }
@@ -151,14 +168,14 @@ void FoldShifts(const MarkupDocument& document) {
     ClearQueue(shifts);
 }
 
-void ResetShifts(MarkupDocument& document) {
-    RecordShifts& shifts = document.shifts;
+void ResetShifts(MarkupDocument& document) noexcept {
+    RecordShifts& shifts = document.shifts_;
     ClearQueue(shifts);
     shifts.splice = RecordShifts::Splice{};
     shifts.fragment = 0;
-    shifts.freshFrom = document.nextRecord;
+    shifts.freshFrom = document.nextRecord_;
     // The parser takes records in the order of their start tags.
-    shifts.lastStart = document.nextRecord > 1 ? document.elements->At(document.nextRecord - 1).start : 0;
+    shifts.lastStart = document.nextRecord_ > 1 ? document.elements_->At(document.nextRecord_ - 1).start : 0;
 }
 
 }  // namespace zeb

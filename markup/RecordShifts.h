@@ -56,25 +56,34 @@ struct RecordShifts {
     int64_t lastStart = 0;
     bool lazy = true;     // false: every edit walks the records behind it at once
     size_t maxQueue = 0;  // the bound on the queue; 0: a quarter of the records, at least 64
+    // The fold's scratch: the lowest threshold from each shift on. Kept with room for the whole queue, so
+    // that a fold, which reads may start, never allocates.
+    std::vector<int64_t> lows;
 
     // Whether the record's stored offsets may lag behind the text.
     bool Lags(int32_t index) const { return !queue.empty() && index < freshFrom; }
 };
 
 // The current offsets of a record whose stored ones may lag (see Lags). May fold the queue.
-RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index);
+RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept;
 
-// Stores current offsets for a record whose stored ones may lag.
-void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets);
+// Stores current offsets for a record whose stored ones may lag (an index below the reserved records).
+void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) noexcept;
+
+// Room for one more shift and its fold, and stamps for records up to `records` (exclusive), so that the
+// next QueueShift, StoreOffsets and FoldShifts allocate nothing. Throws std::bad_alloc and leaves the
+// queue as it was when memory runs out.
+void ReserveShift(MarkupDocument& document, int32_t records);
 
 // Queues the shift of one text change: offsets from `threshold` on move by `delta`, records taken since
-// the last shift excepted. With delta 0 nothing moves, but those records still stop being new.
-void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta);
+// the last shift excepted. With delta 0 nothing moves, but those records still stop being new. Needs the
+// room of ReserveShift.
+void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noexcept;
 
 // Applies every queued shift to the records and empties the queue.
-void FoldShifts(const MarkupDocument& document);
+void FoldShifts(const MarkupDocument& document) noexcept;
 
 // Forgets the queue and the last splice: the table is about to be filled anew.
-void ResetShifts(MarkupDocument& document);
+void ResetShifts(MarkupDocument& document) noexcept;
 
 }  // namespace zeb

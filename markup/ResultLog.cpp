@@ -15,6 +15,52 @@ namespace zeb {
 
 namespace {
 
+using R = ResultRecord;
+constexpr ResultGroup Parser = ResultGroup::Parser;
+constexpr ResultGroup File = ResultGroup::File;
+
+// The record table, in the order of ResultRecord.
+constexpr ResultRecordInfo kRecords[] = {
+    {R::RootHasSibling, ZEB_T("root_has_sibling"), 0, Parser, ZEB_T("root element has sibling")},
+    {R::NoRootElement, ZEB_T("no_root_element"), 0, Parser, ZEB_T("no root element")},
+    {R::LoneEndTag, ZEB_T("lone_end_tag"), 0, Parser, ZEB_T("lone end tag '{tagname}' at offset {offset}")},
+    {R::UnendedStartTag, ZEB_T("unended_start_tag"), 0, Parser,
+     ZEB_T("start tag '{tagname}' at offset {offset} expecting end tag at offset {offset2}")},
+    {R::FirstTagSyntax, ZEB_T("first_tag_syntax"), 0, Parser,
+     ZEB_T("tag syntax error at offset {offset} expecting tag name / ! or ?")},
+    {R::ExclamationTagSyntax, ZEB_T("exclamation_tag_syntax"), 0, Parser,
+     ZEB_T("tag syntax error at offset {offset} expecting 'DOCTYPE' [ or -")},
+    {R::DoctypeTagSyntax, ZEB_T("doctype_tag_syntax"), 0, Parser,
+     ZEB_T("tag syntax error at offset {offset} expecting markup declaration")},
+    {R::CommentTagSyntax, ZEB_T("comment_tag_syntax"), 0, Parser,
+     ZEB_T("tag syntax error at offset {offset} expecting - to begin comment")},
+    {R::CdataSectionSyntax, ZEB_T("cdata_section_syntax"), 0, Parser,
+     ZEB_T("tag syntax error at offset {offset} expecting 'CDATA'")},
+    {R::UnterminatedTagSyntax, ZEB_T("unterminated_tag_syntax"), RecordType, Parser,
+     ZEB_T("unterminated tag at offset {offset}")},
+    {R::FileError, ZEB_T("file_error"), RecordMsg | RecordN, File, ZEB_T("{msg}")},
+    {R::Bom, ZEB_T("bom"), 0, File, ZEB_T("BOM +")},
+    {R::Read, ZEB_T("read"), RecordEncoding | RecordLength, File, ZEB_T("{encoding }length {length}")},
+    {R::Write, ZEB_T("write"), RecordEncoding | RecordLength, File, ZEB_T("{encoding }length {length}")},
+    {R::ConvertedTo, ZEB_T("converted_to"), RecordEncoding | RecordLength, File,
+     ZEB_T("to {encoding }length {length}")},
+    {R::ConvertedFrom, ZEB_T("converted_from"), RecordEncoding | RecordLength, File,
+     ZEB_T("{encoding }length {length} to")},
+    {R::NullsRemoved, ZEB_T("nulls_removed"), RecordCount, File, ZEB_T("removed {count} nulls")},
+    {R::ConversionLoss, ZEB_T("conversion_loss"), 0, File, ZEB_T("(chars lost in conversion!)")},
+    {R::Utf8Detection, ZEB_T("utf8_detection"), 0, File, ZEB_T("(used UTF-8 detection)")},
+    {R::EndianSwap, ZEB_T("endian_swap"), 0, File, ZEB_T("endian swap")},
+};
+static_assert(std::size(kRecords) == kResultRecordCount, "one table row per record");
+
+constexpr bool RowsInRecordOrder() {
+    for (size_t i = 0; i < std::size(kRecords); ++i) {
+        if (static_cast<size_t>(kRecords[i].record) != i) return false;
+    }
+    return true;
+}
+static_assert(RowsInRecordOrder(), "table rows in the order of ResultRecord");
+
 const ZChar* ValueAttribute(uint32_t flags) {
     if ((flags & RecordType) != 0) return ZEB_T("type");
     if ((flags & RecordEncoding) != 0) return ZEB_T("encoding");
@@ -22,7 +68,7 @@ const ZChar* ValueAttribute(uint32_t flags) {
     return ZEB_T("tagname");
 }
 
-// The number attribute, or null for "offset" (written only when the number is not -1).
+// The number attribute, or null for "offset" (where -1 means none).
 const ZChar* NumberAttribute(uint32_t flags) {
     if ((flags & RecordN) != 0) return ZEB_T("n");
     if ((flags & RecordCount) != 0) return ZEB_T("count");
@@ -34,75 +80,51 @@ ZString Decimal(int32_t number) {
     return FormatWide(ZEB_T("%d"), number);
 }
 
-// The records of the parser and the scanner: only the first of them is ever shown.
-const ZChar* const kParserRecords[] = {
-    ZEB_T("root_has_sibling"),        ZEB_T("no_root_element"),    ZEB_T("lone_end_tag"),
-    ZEB_T("unended_start_tag"),       ZEB_T("first_tag_syntax"),   ZEB_T("exclamation_tag_syntax"),
-    ZEB_T("doctype_tag_syntax"),      ZEB_T("comment_tag_syntax"), ZEB_T("cdata_section_syntax"),
-    ZEB_T("unterminated_tag_syntax"),
-};
-static_assert(std::size(kParserRecords) == 10, "ten parser records");
-
-struct SyntaxMessage {
-    const ZChar* record;
-    const ZChar* expecting;
-};
-const SyntaxMessage kSyntaxMessages[] = {
-    {ZEB_T("first_tag_syntax"), ZEB_T(" expecting tag name / ! or ?")},
-    {ZEB_T("exclamation_tag_syntax"), ZEB_T(" expecting 'DOCTYPE' [ or -")},
-    {ZEB_T("doctype_tag_syntax"), ZEB_T(" expecting markup declaration")},
-    {ZEB_T("comment_tag_syntax"), ZEB_T(" expecting - to begin comment")},
-    {ZEB_T("cdata_section_syntax"), ZEB_T(" expecting 'CDATA'")},
-};
-
-bool IsParserRecord(const ZString& name) {
-    for (const ZChar* record : kParserRecords) {
-        if (name == record) return true;
+const ResultRecordInfo* FindRecordInfo(const ZString& name) {
+    for (const ResultRecordInfo& info : kRecords) {
+        if (name == info.name) return &info;
     }
-    return false;
+    return nullptr;
 }
 
-// The readable message of one record; empty for names the log does not describe.
-ZString Message(const MarkupDocument& log, int32_t record, const ZString& name) {
-    auto value = [&](const ZChar* attribute) { return GetAttribute(log, record, attribute); };
-    auto block = [&] {
-        ZString encoding = value(ZEB_T("encoding"));
-        if (!encoding.empty()) encoding.push_back(' ');
-        return encoding + ZEB_T("length ") + value(ZEB_T("length"));
-    };
-    if (name == ZEB_T("root_has_sibling")) return ZEB_T("root element has sibling");
-    if (name == ZEB_T("no_root_element")) return ZEB_T("no root element");
-    if (name == ZEB_T("lone_end_tag")) {
-        return ZEB_T("lone end tag '") + value(ZEB_T("tagname")) + ZEB_T("' at offset ") +
-               value(ZEB_T("offset"));
-    }
-    if (name == ZEB_T("unended_start_tag")) {
-        return ZEB_T("start tag '") + value(ZEB_T("tagname")) + ZEB_T("' at offset ") +
-               value(ZEB_T("offset")) + ZEB_T(" expecting end tag at offset ") + value(ZEB_T("offset2"));
-    }
-    for (const SyntaxMessage& syntax : kSyntaxMessages) {
-        if (name == syntax.record) {
-            return ZEB_T("tag syntax error at offset ") + value(ZEB_T("offset")) + syntax.expecting;
+// The record's message with its attribute values put in.
+ZString Message(const MarkupDocument& log, int32_t record, const ZChar* message) {
+    ZString text;
+    for (const ZChar* at = message; *at != 0; ++at) {
+        if (*at != ZEB_T('{')) {
+            text.push_back(*at);
+            continue;
+        }
+        const ZChar* const begin = ++at;
+        while (*at != ZEB_T('}') && *at != ZEB_T(' '))
+            ++at;
+        const ZString value = GetAttribute(log, record, ZString(begin, at).c_str());
+        text += value;
+        if (*at == ZEB_T(' ')) {
+            if (!value.empty()) text.push_back(' ');
+            ++at;
         }
     }
-    if (name == ZEB_T("unterminated_tag_syntax"))
-        return ZEB_T("unterminated tag at offset ") + value(ZEB_T("offset"));
-    if (name == ZEB_T("file_error")) return value(ZEB_T("msg"));
-    if (name == ZEB_T("bom")) return ZEB_T("BOM +");
-    if (name == ZEB_T("read") || name == ZEB_T("write")) return block();
-    if (name == ZEB_T("converted_to")) return ZEB_T("to ") + block();
-    if (name == ZEB_T("converted_from")) return block() + ZEB_T(" to");
-    if (name == ZEB_T("nulls_removed")) return ZEB_T("removed ") + value(ZEB_T("count")) + ZEB_T(" nulls");
-    if (name == ZEB_T("conversion_loss")) return ZEB_T("(chars lost in conversion!)");
-    if (name == ZEB_T("utf8_detection")) return ZEB_T("(used UTF-8 detection)");
-    if (name == ZEB_T("endian_swap")) return ZEB_T("endian swap");
-    return ZString();
+    return text;
 }
 
 }  // namespace
 
-void AppendResult(ZString& log, const ZChar* name, const ZChar* value, uint32_t flags, int32_t number,
-                  int32_t number2) {
+const ResultRecordInfo& ResultRecordInfoOf(ResultRecord record) {
+    return kRecords[static_cast<size_t>(record)];
+}
+
+void AppendResult(ZString& log, ResultRecord record, const ResultArgs& args) {
+    const ResultRecordInfo& info = ResultRecordInfoOf(record);
+    WriteResultRecord(log, info.name, info.fields, args);
+}
+
+void UpdateResult(ZString& log, ResultRecord record, const ResultArgs& args) {
+    const ResultRecordInfo& info = ResultRecordInfoOf(record);
+    WriteResultRecord(log, info.name, info.fields | RecordUpdate, args);
+}
+
+void WriteResultRecord(ZString& log, const ZChar* name, uint32_t flags, const ResultArgs& args) {
     if (log.size() >= kResultLogLimit) return;
     MarkupDocument records;
     SetDocumentText(records, log.c_str());
@@ -113,15 +135,19 @@ void AppendResult(ZString& log, const ZChar* name, const ZChar* value, uint32_t 
     }
     const int32_t record = records.cursor.main;
     if (record != 0) {
-        if (value != nullptr) SetAttribute(records, record, ValueAttribute(flags), value);
-        if (const ZChar* attribute = NumberAttribute(flags)) {
-            SetAttribute(records, record, attribute, Decimal(number).c_str());
-        } else if (number != -1) {
-            SetAttribute(records, record, ZEB_T("offset"), Decimal(number).c_str());
+        if (args.value != nullptr) SetAttribute(records, record, ValueAttribute(flags), args.value);
+        if (args.number) {
+            if (const ZChar* attribute = NumberAttribute(flags)) {
+                SetAttribute(records, record, attribute, Decimal(*args.number).c_str());
+            } else if (*args.number != -1) {
+                SetAttribute(records, record, ZEB_T("offset"), Decimal(*args.number).c_str());
+            }
         }
-        if (number2 != -1) SetAttribute(records, record, ZEB_T("offset2"), Decimal(number2).c_str());
+        if (args.number2 && *args.number2 != -1) {
+            SetAttribute(records, record, ZEB_T("offset2"), Decimal(*args.number2).c_str());
+        }
     }
-    log.swap(records.text);
+    log = records.Text();
 }
 
 ZString DescribeResult(const MarkupDocument& document) {
@@ -131,9 +157,10 @@ ZString DescribeResult(const MarkupDocument& document) {
     int parserMessages = 0;
     while (FindElement(records, nullptr)) {
         const int32_t record = records.cursor.main;
-        const ZString name = GetElementName(records, record);
-        const ZString message = Message(records, record, name);
-        if (IsParserRecord(name) && ++parserMessages > 1) continue;
+        const ResultRecordInfo* info = FindRecordInfo(GetElementName(records, record));
+        if (info == nullptr) continue;
+        if (info->group == ResultGroup::Parser && ++parserMessages > 1) continue;
+        const ZString message = Message(records, record, info->message);
         if (message.empty()) continue;
         if (!description.empty()) description.push_back(' ');
         description += message;

@@ -5,7 +5,7 @@
 
 namespace zeb {
 
-size_t ShiftMap::Add(int64_t threshold, int64_t delta) {
+size_t ShiftMap::Add(int64_t threshold, int64_t delta) noexcept {
     if (delta == 0) return 0;
     // The segment whose keys reach the threshold first: the last one whose image starts at or below it.
     // Images never decrease, so one binary search finds it.

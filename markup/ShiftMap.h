@@ -16,12 +16,18 @@ class ShiftMap {
     // Keys below this one are not moved by any shift added so far.
     int64_t FirstMoved() const { return breaks_.empty() ? INT64_MAX : breaks_.front().base; }
     void Clear() { breaks_.clear(); }
+    // Room for `count` breakpoints: one Add adds at most one, so with room for Size() + 1 it allocates
+    // nothing.
+    void Reserve(size_t count) {
+        if (count > breaks_.capacity())
+            breaks_.reserve(count > 2 * breaks_.capacity() ? count : 2 * breaks_.capacity());
+    }
 
     // Composes one more shift: every key whose current value (after the shifts so far) is at least
     // `threshold` moves by `delta`. A negative delta removes the current values [threshold + delta,
     // threshold): no key that is mapped later may have its current value there. Returns the number of
-    // breakpoints it had to touch, the work done.
-    size_t Add(int64_t threshold, int64_t delta);
+    // breakpoints it had to touch, the work done. Needs room for one more breakpoint (Reserve).
+    size_t Add(int64_t threshold, int64_t delta) noexcept;
 
     // The current value of a key given as it was before the first shift.
     int64_t Apply(int64_t key) const {

@@ -13,7 +13,7 @@ namespace {
 
 // The record after `current` in document order when its children are not entered, or `boundary` when
 // the climb reaches it first.
-int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t boundary) {
+int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t boundary) noexcept {
     const ElementRecord& record = document.Record(current);
     if (record.nextSibling != 0) return record.nextSibling;
     int32_t ancestor = record.parent;
@@ -26,7 +26,7 @@ int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t bou
 // The tag name as the parser reads it, up to white space, '/' or '>': the end tag written for it must
 // close it on a re-parse (a name like a;b would not be closed by the shorter token "a").
 ZString TagName(const MarkupDocument& document, int32_t element) {
-    const ZChar* text = document.text.c_str();
+    const ZChar* text = document.Text().c_str();
     const uint32_t start = document.Start(element) + 1;
     uint32_t end = start;
     while (text[end] != 0 && text[end] != '/' && text[end] != '>' && !IsMarkupWhitespace(text[end]))
@@ -36,7 +36,8 @@ ZString TagName(const MarkupDocument& document, int32_t element) {
 
 // The structural walk: every record after `element` in document order (its descendants too, unless
 // skipped) moves, every ancestor grows, up to the record without a start tag that holds the tree.
-void WalkFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
+void WalkFollowing(DocumentChange& change, int32_t element, int32_t delta, bool skipChildren) noexcept {
+    const MarkupDocument& document = change.Document();
     int32_t boundary = document.Record(element).parent;
     int32_t current = element;
     bool firstStep = true;
@@ -52,16 +53,16 @@ void WalkFollowing(MarkupDocument& document, int32_t element, int32_t delta, boo
         }
         firstStep = false;
         if (next == boundary) {
-            document.SetLength(next, document.Length(next) + static_cast<uint32_t>(delta));
+            change.SetLength(next, document.Length(next) + static_cast<uint32_t>(delta));
         } else {
-            document.SetStart(next, document.Start(next) + static_cast<uint32_t>(delta));
+            change.SetStart(next, document.Start(next) + static_cast<uint32_t>(delta));
         }
         current = next;
     } while (document.StartTagLength(current) != 0);
 }
 
 // The record without a start tag above `element`: 0 for the document, a scratch record for a fragment.
-int32_t TreeHolder(const MarkupDocument& document, int32_t element) {
+int32_t TreeHolder(const MarkupDocument& document, int32_t element) noexcept {
     while (document.StartTagLength(element) != 0)
         element = document.Record(element).parent;
     return element;
@@ -69,20 +70,21 @@ int32_t TreeHolder(const MarkupDocument& document, int32_t element) {
 
 // The records' part of ShiftFollowing for an element of the document; `known`: the last splice is the
 // change being corrected.
-void CorrectFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren,
-                      bool known) {
-    RecordShifts& shifts = document.shifts;
+void CorrectFollowing(DocumentChange& change, int32_t element, int32_t delta, bool skipChildren,
+                      bool known) noexcept {
+    MarkupDocument& document = change.Document();
+    RecordShifts& shifts = change.Shifts();
     const uint32_t threshold = shifts.splice.threshold;
     if (!shifts.lazy || !known) {
-        WalkFollowing(document, element, delta, skipChildren);
+        WalkFollowing(change, element, delta, skipChildren);
         return;
     }
     // Nothing starts behind the change: only the elements that hold it move, and they grow.
     if (threshold > shifts.lastStart) {
         for (int32_t ancestor = document.Record(element).parent; ancestor != 0;
              ancestor = document.Record(ancestor).parent)
-            document.SetLength(ancestor, document.Length(ancestor) + static_cast<uint32_t>(delta));
-        document.Record(0).length += static_cast<uint32_t>(delta);
+            change.SetLength(ancestor, document.Length(ancestor) + static_cast<uint32_t>(delta));
+        change.Record(0).length += static_cast<uint32_t>(delta);
         return;
     }
     // Queued otherwise. In a tree whose elements nest by their offsets, the records after the element
@@ -93,41 +95,27 @@ void CorrectFollowing(MarkupDocument& document, int32_t element, int32_t delta, 
     // caller's.
     const int32_t parent = document.Record(element).parent;
     if (parent != 0 && document.End(parent) <= threshold) {
-        WalkFollowing(document, element, delta, skipChildren);
+        WalkFollowing(change, element, delta, skipChildren);
         return;
     }
+    // The caller may already have given the element offsets in the changed text, where an end can lie
+    // in units the change removed: the composed shifts read a record without a stamp in the text before
+    // the queue, so the element is stored again, stamped with the queue that holds this shift.
     const bool lags = element < shifts.freshFrom;
     const RecordOffsets own{document.Start(element), document.Length(element)};
-    const bool moved = lags && (own.start >= threshold || own.start + own.length > threshold);
     QueueShift(document, threshold, delta);
-    if (moved) document.SetOffsets(element, own.start, own.length);
-    document.Record(0).length += static_cast<uint32_t>(delta);
+    if (lags) change.SetOffsets(element, own.start, own.length);
+    change.Record(0).length += static_cast<uint32_t>(delta);
 }
 
 }  // namespace
 
-void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text) {
-    document.shifts.splice = RecordShifts::Splice{
-        offset + count, static_cast<int32_t>(text.size()) - static_cast<int32_t>(count), true};
-    ZString& current = document.text;
-    const size_t length = current.size() - count + text.size();
-    if (length > current.capacity()) {
-        // Built in a new string so the capacity is exactly the rule's, whatever the library would round
-        // it to; the document's string object itself stays the same.
-        ZString grown;
-        grown.reserve(length + length / 2 + 128);
-        grown.append(current, 0, offset).append(text).append(current, offset + count, ZString::npos);
-        current.swap(grown);
-    } else {
-        current.replace(offset, count, text);
-    }
-}
-
-void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren) {
-    RecordShifts& shifts = document.shifts;
+void ShiftFollowing(DocumentChange& change, int32_t element, int32_t delta, bool skipChildren) noexcept {
+    MarkupDocument& document = change.Document();
+    RecordShifts& shifts = change.Shifts();
     if (shifts.fragment != 0) {
         if (TreeHolder(document, element) != 0) {
-            WalkFollowing(document, element, delta, skipChildren);  // a fragment's records, all new
+            WalkFollowing(change, element, delta, skipChildren);  // a fragment's records, all new
             return;
         }
         shifts.fragment = 0;  // placed: this is the document's correction
@@ -138,10 +126,9 @@ void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bo
     const int64_t threshold = splice.threshold;
     const int64_t lastStart = shifts.lastStart;
     // The records the edit took: the parser takes them in text order, an insertion takes one.
-    const int32_t taken = document.nextRecord;
+    const int32_t taken = document.NextRecord();
     const bool took = shifts.freshFrom < taken;
-    if (document.StartTagLength(element) != 0)
-        CorrectFollowing(document, element, delta, skipChildren, known);
+    if (document.StartTagLength(element) != 0) CorrectFollowing(change, element, delta, skipChildren, known);
     QueueShift(document, 0, 0);
 
     // What started behind the change moved with it, what starts in front of it stays, and of the new
@@ -154,13 +141,13 @@ void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bo
     }
 }
 
-uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sibling,
+Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_t& sibling,
                           InsertRequest& request) {
     const uint32_t flags = request.flags;
     const bool noLineBreaks = (flags & InsertNoLineBreaks) != 0;
     const bool replaceContent = (flags & InsertReplaceContent) != 0;
     const bool before = (flags & InsertBefore) != 0;
-    const ZString& text = document.text;
+    const ZString& text = document.Text();
 
     bool closedEmpty = false;
     bool emptyContent = false;
@@ -212,34 +199,54 @@ uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sib
         request.text += ZEB_T("\r\n");
     }
 
-    uint32_t offset = position;
-    uint32_t replaced = 0;
+    Placement placement;
+    placement.parent = parent;
+    placement.offset = position;
     if (closedEmpty) {
-        ElementRecord& record = document.Record(parent);
         const ZString name = TagName(document, parent);
         ZString built(noLineBreaks ? ZEB_T(">") : ZEB_T(">\r\n"));
         built.append(request.text).append(ZEB_T("</")).append(name);
         request.text.swap(built);
         const uint32_t startTag = document.StartTagLength(parent);
-        if ((record.flags & UnendedFlag) != 0) {
-            offset = document.End(parent) - 1;
-            record.flags &= ~UnendedFlag;
+        placement.opensParent = true;
+        if ((document.Record(parent).flags & UnendedFlag) != 0) {
+            placement.offset = document.End(parent) - 1;
+            placement.parentStartTag = startTag;
         } else {
-            offset = document.End(parent) - 2;
-            replaced = 1;
-            document.elements->SetStartTagLength(parent, startTag - 1);
+            placement.offset = document.End(parent) - 2;
+            placement.replaced = 1;
+            placement.parentStartTag = startTag - 1;
         }
-        document.elements->SetEndTagLength(parent, static_cast<uint32_t>(name.size()) + 3);
+        placement.parentEndTag = static_cast<uint32_t>(name.size()) + 3;
     } else if (replaceContent) {
-        offset = contentStart;
-        replaced = contentEnd - contentStart;
+        placement.offset = contentStart;
+        placement.replaced = contentEnd - contentStart;
     } else if (emptyContent) {
         if (!noLineBreaks) request.text.insert(0, ZEB_T("\r\n"));
-        offset = contentStart;
+        placement.offset = contentStart;
     }
     request.position = static_cast<int32_t>(position);
-    SpliceDocumentText(document, offset, replaced, request.text);
-    return replaced;
+    return placement;
+}
+
+ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& placement, size_t inserted,
+                           int32_t records) {
+    ChangeNeeds needs;
+    needs.textLength = document.Text().size() - placement.replaced + inserted;
+    needs.records = records;
+    if (placement.opensParent)
+        needs.tags[0] = {placement.parent, placement.parentStartTag, placement.parentEndTag};
+    return needs;
+}
+
+uint32_t InsertIntoParent(DocumentChange& change, const Placement& placement, ZStringView text) noexcept {
+    if (placement.opensParent) {
+        change.Record(placement.parent).flags &= ~UnendedFlag;
+        change.SetStartTagLength(placement.parent, placement.parentStartTag);
+        change.SetEndTagLength(placement.parent, placement.parentEndTag);
+    }
+    change.Splice(placement.offset, placement.replaced, text);
+    return placement.replaced;
 }
 
 }  // namespace zeb

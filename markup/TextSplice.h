@@ -1,9 +1,10 @@
-// The steps every edit is built from: replacing a range of the document text, correcting the records
-// behind a change of known size, and placing prepared text inside a parent element.
+// The steps every edit is built from: placing prepared text inside a parent element, splicing it in,
+// and correcting the records behind a change of known size.
 #pragma once
 
 #include <cstdint>
 
+#include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
 
 namespace zeb {
@@ -20,21 +21,38 @@ struct InsertRequest {
     ZString text;  // in: the prepared text; out: exactly what was spliced in
 };
 
-// Replaces `count` units at `offset` with `text`. When the new length outgrows the capacity, the
-// capacity becomes new length + new length / 2 + 128, so a run of small edits reallocates rarely. The
-// change is noted for the ShiftFollowing that corrects the records after it.
-void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text);
+// Where prepared text goes into a parent, and what happens to the parent's tags: worked out from the
+// document, which it leaves alone.
+struct Placement {
+    int32_t parent = 0;
+    uint32_t offset = 0;    // where the splice begins
+    uint32_t replaced = 0;  // units it replaces
+    // The parent's empty-element tag (or unended start tag) is opened: its tag lengths then.
+    bool opensParent = false;
+    uint32_t parentStartTag = 0;
+    uint32_t parentEndTag = 0;
+};
+
+// Works out the splice of the request's text into `parent` (0: the top level) after `sibling` (before
+// it with InsertBefore; 0: at the end, or the start, of the content), with the line breaks and the
+// opening of an empty-element tag or an unended start tag it needs: the request's text becomes exactly
+// what goes in, its position where the text's first element will begin. `sibling` becomes the element
+// the new one follows (0: it comes first). Changes nothing in the document.
+Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_t& sibling,
+                          InsertRequest& request);
+
+// The needs of committing a placement: its splice, `records` records taken, and the parent's tags.
+ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& placement, size_t inserted,
+                           int32_t records);
+
+// Splices the placed text in and gives the parent its new tags. Returns the number of units replaced;
+// the caller shifts the records.
+uint32_t InsertIntoParent(DocumentChange& change, const Placement& placement, ZStringView text) noexcept;
 
 // After a change of `delta` units at or inside `element`: every element that begins after it in
 // document order (its own descendants too, unless skipped) moves by delta, and every ancestor and the
 // root grow by delta. The element itself is left to the caller. Called after the splice of that change
 // (and, for a fragment's records, while they are placed); the records are corrected lazily.
-void ShiftFollowing(MarkupDocument& document, int32_t element, int32_t delta, bool skipChildren);
-
-// Splices the request's text into `parent` (0: the top level) after `sibling` (before it with
-// InsertBefore; 0: at the end, or the start, of the content), adding line breaks and opening an
-// empty-element tag or an unended start tag as needed. `sibling` becomes the element the new one
-// follows (0: it comes first). Returns the number of units replaced; the caller shifts the records.
-uint32_t InsertIntoParent(MarkupDocument& document, int32_t parent, int32_t& sibling, InsertRequest& request);
+void ShiftFollowing(DocumentChange& change, int32_t element, int32_t delta, bool skipChildren) noexcept;
 
 }  // namespace zeb

@@ -254,8 +254,8 @@ struct NodeContext {
     int32_t errorOffset;  // the offset syntax errors are reported at
 };
 
-void NoteSyntaxError(NodeContext& cx, const ZChar* record) {
-    AppendResult(cx.node.results, record, nullptr, 0, cx.errorOffset, -1);
+void NoteSyntaxError(NodeContext& cx, ResultRecord record) {
+    AppendResult(cx.node.results, record, {.number = cx.errorOffset});
 }
 
 // Name tracking: the tag name begins at nameBegin and ends before a tag-name delimiter; `from` is where
@@ -420,7 +420,7 @@ Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype) {
     if (unit == ZEB_T('/')) return ScanEndTag(cx, lt);
     if (unit == ZEB_T('?')) return ScanProcessingInstruction(cx, lt);
     if (unit != ZEB_T('!')) {
-        NoteSyntaxError(cx, ZEB_T("first_tag_syntax"));
+        NoteSyntaxError(cx, ResultRecord::FirstTagSyntax);
         return ScanMalformed(cx, lt + 2);
     }
     unit = text[lt + 2];
@@ -433,14 +433,14 @@ Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype) {
             return CloseAt(text, FindClose(text, lt + 4, ZEB_T('-'), ZEB_T('-')), NodeComment,
                            ZEB_T("comment"));
         }
-        NoteSyntaxError(cx, ZEB_T("comment_tag_syntax"));
+        NoteSyntaxError(cx, ResultRecord::CommentTagSyntax);
         return ScanMalformed(cx, lt + 4);
     }
     if (inDoctype) {
         if (unit == ZEB_T('A') || unit == ZEB_T('E') || unit == ZEB_T('N')) {
             return ScanMarkupDeclaration(text, lt + 3);
         }
-        NoteSyntaxError(cx, ZEB_T("doctype_tag_syntax"));
+        NoteSyntaxError(cx, ResultRecord::DoctypeTagSyntax);
         return ScanMalformed(cx, lt + 3);
     }
     if (unit == ZEB_T('[')) {
@@ -450,11 +450,11 @@ Construct ScanMarkup(NodeContext& cx, int32_t lt, bool inDoctype) {
             return CloseAt(text, FindClose(text, lt + 4, ZEB_T(']'), ZEB_T(']')), NodeCData,
                            ZEB_T("cdata_section"));
         }
-        NoteSyntaxError(cx, ZEB_T("cdata_section_syntax"));
+        NoteSyntaxError(cx, ResultRecord::CdataSectionSyntax);
         return ScanMalformed(cx, lt + 4);
     }
     if (unit == ZEB_T('D')) return ScanDoctype(cx, lt + 3);
-    NoteSyntaxError(cx, ZEB_T("exclamation_tag_syntax"));
+    NoteSyntaxError(cx, ResultRecord::ExclamationTagSyntax);
     return ScanMalformed(cx, lt + 3);
 }
 
@@ -736,8 +736,8 @@ ZEB_SCAN_INLINE int32_t ReadNode(TokenScanner& scanner, MarkupNode& node, const 
         kind = markup.kind;
         end = markup.end;
         if (markup.openType != nullptr) {
-            AppendResult(node.results, ZEB_T("unterminated_tag_syntax"), markup.openType, RecordType, start,
-                         -1);
+            AppendResult(node.results, ResultRecord::UnterminatedTagSyntax,
+                         {.value = markup.openType, .number = start});
             kind = NodeError;
         } else if (markup.empty) {
             node.nodeFlags |= EmptyElementTag;

@@ -301,12 +301,17 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
     }
 
     if (TakeFileFault(&FileFaults::failOpen)) return kErrorAccessDenied;
+    // Both names are made before the file exists, so that nothing after its creation can run out of
+    // memory and leave it behind.
+    const ZString targetFolder = target.substr(0, FolderLength(target));
     std::string temporaryName;
     std::string temporary;
+    ZString wideTemporary;
     int descriptor = -1;
     for (int attempt = 0; descriptor < 0 && attempt < kNameAttempts; ++attempt) {
         temporaryName = TemporaryName();
         temporary = folder + temporaryName;
+        wideTemporary = targetFolder + ZString(temporaryName.begin(), temporaryName.end());
         // O_EXCL fails on any name that is taken, a symbolic link's included; O_NOFOLLOW says so twice.
         // The mode is that of a plain open for a new file; a replaced file's bits follow at once, and until
         // then nobody but the owner can open it.
@@ -324,8 +329,7 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
         return error;
     }
     replacement.stream = stream;
-    replacement.temporary =
-        target.substr(0, FolderLength(target)) + ZString(temporaryName.begin(), temporaryName.end());
+    replacement.temporary = std::move(wideTemporary);
     replacement.target = std::move(target);
     replacement.systemTarget = std::move(name);
     replacement.systemTemporary = std::move(temporary);

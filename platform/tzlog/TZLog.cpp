@@ -47,20 +47,26 @@ std::string ToUtf8(const ZString& text) {
 
 extern "C" {
 
+// A C entry: a message that cannot be formatted for want of memory is dropped, and nothing is thrown.
 TZLOG_API int TZ_Log(const ZChar* format, ...) {
     va_list args;
     va_start(args, format);
-    ZString message = zeb::FormatWideV(format, args);
-    va_end(args);
-    if (gSink != nullptr) {
-        gSink(message.c_str(), gSinkContext);
-    } else {
-        std::string line = ToUtf8(message);
-        line.push_back('\n');
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+    int result = 0;
+    try {
+        ZString message = zeb::FormatWideV(format, args);
+        if (gSink != nullptr) {
+            gSink(message.c_str(), gSinkContext);
+        } else {
+            std::string line = ToUtf8(message);
+            line.push_back('\n');
+            std::fwrite(line.data(), 1, line.size(), stderr);
+            std::fflush(stderr);
+        }
+    } catch (...) {
+        result = -1;
     }
-    return 0;
+    va_end(args);
+    return result;
 }
 
 TZLOG_API void TZ_SetLogSink(TZ_LogSink sink, void* context) {

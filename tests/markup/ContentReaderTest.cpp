@@ -39,9 +39,9 @@ void ExpectReads(const ReadCase* begin, const ReadCase* end,
     for (const ReadCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(std::string(c->document) + " @" + std::to_string(c->element));
         Loaded loaded(c->document, c->element);
-        const std::string before = Printable(loaded.document.text);
+        const std::string before = Printable(loaded.document.Text());
         EXPECT_EQ(Printable(read(loaded.document, c->element)), Printable(Z(c->expected)));
-        EXPECT_EQ(Printable(loaded.document.text), before);
+        EXPECT_EQ(Printable(loaded.document.Text()), before);
     }
 }
 

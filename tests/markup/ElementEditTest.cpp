@@ -47,7 +47,7 @@ void ExpectCursor(const MarkupDocument& document, int32_t parent, int32_t main) 
 }
 
 std::string Text(const MarkupDocument& document) {
-    return Printable(document.text);
+    return Printable(document.Text());
 }
 std::string Text(const char* ascii) {
     return Printable(Z(ascii));
@@ -265,7 +265,7 @@ TEST(InsertElementTest, PlacesTheElementAndSelectsIt) {
         SCOPED_TRACE(c.label);
         MarkupDocument document;
         Load(document, c.document, c.parent, c.main);
-        const int32_t fresh = document.nextRecord;
+        const int32_t fresh = document.NextRecord();
         const Arg text(c.text);
         EXPECT_TRUE(InsertElement(document, Z(c.name).c_str(), text.get(), c.flags));
         EXPECT_EQ(Text(document), Text(c.expected));
@@ -299,11 +299,11 @@ TEST(InsertElementTest, RefusesAMissingName) {
         SCOPED_TRACE(name != nullptr ? "empty" : "null");
         MarkupDocument document;
         Load(document, "<p><a/></p>", 1, 2);
-        const int32_t fresh = document.nextRecord;
+        const int32_t fresh = document.NextRecord();
         const Arg arg(name);
         EXPECT_FALSE(InsertElement(document, arg.get(), Z("t").c_str(), 0));
         EXPECT_EQ(Text(document), Text("<p><a/></p>"));
-        EXPECT_EQ(document.nextRecord, fresh);
+        EXPECT_EQ(document.NextRecord(), fresh);
         ExpectCursor(document, 1, 2);
         EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
     }
@@ -479,12 +479,12 @@ TEST(RemoveElementTest, RemovesTheOuterMarkup) {
         MarkupDocument document;
         SetDocumentText(document, Z(c.document).c_str());
         const ZString outer = GetOuterMarkup(document, c.element);
-        const ZString before = document.text;
+        const ZString before = document.Text();
         const uint32_t start = document.Start(c.element);
         EXPECT_EQ(RemoveElement(document, c.element), c.previous);
         EXPECT_EQ(Text(document), Text(c.expected));
         EXPECT_EQ(Printable(before.substr(start, outer.size())), Printable(outer));
-        EXPECT_EQ(document.text.size() + outer.size(), before.size());
+        EXPECT_EQ(document.Text().size() + outer.size(), before.size());
         EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
     }
 }
@@ -502,28 +502,38 @@ TEST(RemoveElementTest, RemovingEveryChildInTurn) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// SpliceDocumentText
+// Splices
+
+// One splice through a change that reserves for it; the records are left alone.
+void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t count, ZStringView text) {
+    DocumentChange change(document);
+    ChangeNeeds needs;
+    needs.textLength = document.Text().size() - count + text.size();
+    change.Reserve(needs);
+    change.Splice(offset, count, text);
+    change.Commit();
+}
 
 TEST(SpliceDocumentTextTest, CapacityGrowsOnlyPastItsEnd) {
     MarkupDocument document;
     SetDocumentText(document, Z("<r/>").c_str());
     // Outgrow whatever the first copy had.
-    const ZString filler(static_cast<size_t>(document.text.capacity()) + 10, 'x');
+    const ZString filler(static_cast<size_t>(document.Text().capacity()) + 10, 'x');
     SpliceDocumentText(document, 2, 0, filler);
-    size_t length = document.text.size();
-    ASSERT_EQ(document.text.capacity(), length + length / 2 + 128);
+    size_t length = document.Text().size();
+    ASSERT_EQ(document.Text().capacity(), length + length / 2 + 128);
 
-    const size_t capacity = document.text.capacity();
+    const size_t capacity = document.Text().capacity();
     SpliceDocumentText(document, 1, 0, ZString(capacity - length, 'y'));
-    EXPECT_EQ(document.text.size(), capacity);
-    EXPECT_EQ(document.text.capacity(), capacity);
+    EXPECT_EQ(document.Text().size(), capacity);
+    EXPECT_EQ(document.Text().capacity(), capacity);
 
     SpliceDocumentText(document, 1, 1, Z("zz"));
     length = capacity + 1;
-    EXPECT_EQ(document.text.size(), length);
-    EXPECT_EQ(document.text.capacity(), length + length / 2 + 128);
-    EXPECT_EQ(Printable(document.text.substr(0, 3)), "<zz");
-    EXPECT_EQ(Printable(document.text.substr(document.text.size() - 3)), "x/>");
+    EXPECT_EQ(document.Text().size(), length);
+    EXPECT_EQ(document.Text().capacity(), length + length / 2 + 128);
+    EXPECT_EQ(Printable(document.Text().substr(0, 3)), "<zz");
+    EXPECT_EQ(Printable(document.Text().substr(document.Text().size() - 3)), "x/>");
 }
 
 TEST(SpliceDocumentTextTest, ReplacesTheRange) {
@@ -549,10 +559,10 @@ TEST(NullFragment, IsTheEmptyText) {
     SetDocumentText(document, ZEB_T("<r><a/></r>"));
     document.cursor = Cursor{1, 2, 0, 1, 0, 0};
     EXPECT_FALSE(InsertMarkup(document, nullptr, 0));
-    EXPECT_EQ(document.text, ZEB_T("<r><a/></r>"));
+    EXPECT_EQ(document.Text(), ZEB_T("<r><a/></r>"));
     document.cursor = Cursor{1, 2, 0, 1, 0, 0};
     EXPECT_TRUE(SetInnerMarkup(document, nullptr));
-    EXPECT_EQ(document.text, ZEB_T("<r><a></a></r>"));
+    EXPECT_EQ(document.Text(), ZEB_T("<r><a></a></r>"));
     EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
 }
 

@@ -2,6 +2,7 @@
 // across growth, and tag lengths beyond the packed widths.
 #include <gtest/gtest.h>
 
+#include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
 
 namespace zeb {
@@ -9,10 +10,10 @@ namespace {
 
 TEST(ElementTable, NewDocumentIsTheParsedEmptyText) {
     MarkupDocument document;
-    EXPECT_TRUE(document.text.empty());
+    EXPECT_TRUE(document.Text().empty());
     EXPECT_TRUE(document.resultLog.empty());
-    EXPECT_EQ(document.elements->Count(), 8);
-    EXPECT_EQ(document.nextRecord, 1);
+    EXPECT_EQ(document.Table().Count(), 8);
+    EXPECT_EQ(document.NextRecord(), 1);
     EXPECT_EQ(document.docFlags, 0u);
     const ElementRecord& root = document.Record(0);
     EXPECT_EQ(root.start | root.length | root.tagLengths | root.flags, 0u);
@@ -23,14 +24,24 @@ TEST(ElementTable, NewDocumentIsTheParsedEmptyText) {
 // A 1000-unit text starts a parse with 1000 / 64 + 8 records; taking records grows by half.
 TEST(ElementTable, TakeRecordGrowsByHalf) {
     MarkupDocument document;
-    ClearElementTable(*document.elements);
-    GrowElementTable(*document.elements, 1000 / 64 + 8);
-    ASSERT_EQ(document.elements->Count(), 23);
+    DocumentChange change(document);
+    ClearElementTable(change.Table());
+    GrowElementTable(change.Table(), 1000 / 64 + 8);
+    ASSERT_EQ(document.Table().Count(), 23);
     std::vector<int32_t> countAfterTake;
     for (int taken = 1; taken <= 60; ++taken) {
-        EXPECT_EQ(TakeRecord(document), taken);
-        countAfterTake.push_back(document.elements->Count());
+        EXPECT_EQ(change.TakeRecord(), taken);
+        countAfterTake.push_back(document.Table().Count());
     }
+    // Records are taken the same way when a change reserves them ahead.
+    MarkupDocument reserved;
+    DocumentChange ahead(reserved);
+    ClearElementTable(ahead.Table());
+    GrowElementTable(ahead.Table(), 1000 / 64 + 8);
+    ChangeNeeds needs;
+    needs.records = 50;
+    ahead.Reserve(needs);
+    EXPECT_EQ(reserved.Table().Count(), countAfterTake[49]);
     EXPECT_EQ(countAfterTake[21], 23);  // 22 records taken: still room
     EXPECT_EQ(countAfterTake[22], 34);  // the 23rd take grows
     EXPECT_EQ(countAfterTake[33], 51);

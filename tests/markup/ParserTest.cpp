@@ -146,16 +146,16 @@ TEST(Parser, ParseAppendsToTheLogAndResetsTheCursor) {
     EXPECT_FALSE(ParseDocument(document));
     EXPECT_EQ(document.resultLog, Z("<root_has_sibling/><root_has_sibling/>"));
     EXPECT_EQ(document.cursor.main, 0);
-    EXPECT_EQ(document.nextRecord, 3);
+    EXPECT_EQ(document.NextRecord(), 3);
 }
 
 TEST(Parser, NoTextClearsTheTable) {
     MarkupDocument document;
     SetDocumentText(document, Z("<r><a/><a/><a/></r>").c_str());
     EXPECT_FALSE(SetDocumentText(document, nullptr));
-    EXPECT_TRUE(document.text.empty());
-    EXPECT_EQ(document.elements->Count(), 8);
-    EXPECT_EQ(document.nextRecord, 1);
+    EXPECT_TRUE(document.Text().empty());
+    EXPECT_EQ(document.Table().Count(), 8);
+    EXPECT_EQ(document.NextRecord(), 1);
     EXPECT_TRUE(document.resultLog.empty());
 }
 

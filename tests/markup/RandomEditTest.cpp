@@ -58,8 +58,7 @@ struct Correction {
 class RandomEdits {
   public:
     explicit RandomEdits(uint32_t seed, Correction correction = {}) : random_(seed) {
-        document_.shifts.lazy = correction.lazy;
-        document_.shifts.maxQueue = correction.maxQueue;
+        document_.SetShiftPolicy(correction.lazy, correction.maxQueue);
     }
 
     // Runs `steps` steps; stops at the first failure with the seed, step and text in the message. With
@@ -68,12 +67,12 @@ class RandomEdits {
         const char* start = kStartDocuments[seed % std::size(kStartDocuments)];
         SetDocumentText(document_, Z(start).c_str());
         for (int step = 0; step < steps; ++step) {
-            const std::string before = Printable(document_.text);
+            const std::string before = Printable(document_.Text());
             const std::string problem = Step();
             if (!problem.empty()) {
                 ADD_FAILURE() << "seed " << seed << ", step " << step << ": " << last_ << "\n  " << problem
                               << "\n  text before: " << before
-                              << "\n  text after:  " << Printable(document_.text);
+                              << "\n  text after:  " << Printable(document_.Text());
                 return;
             }
             if (trace != nullptr) trace->push_back(last_ + "\n" + Table());
@@ -199,7 +198,7 @@ class RandomEdits {
     std::string Step() {
         Cursor& cursor = document_.cursor;
         const int32_t main = cursor.main;
-        const bool large = document_.text.size() > 3000;
+        const bool large = document_.Text().size() > 3000;
         int choice = Below(100);
         if (large && choice < 50) choice = 95;  // remove more often once the text has grown
         // Replacing or removing a top-level element wipes out most of the start document.
@@ -246,22 +245,22 @@ class RandomEdits {
         } else if (choice < 50) {
             const ZString text = RandomText(8);
             describe << "SetElementText(" << main << ", " << Printable(text) << ")";
-            const ZString before = document_.text;
+            const ZString before = document_.Text();
             const bool ok = SetElementText(document_, main, text.c_str());
             if (ok && GetElementText(document_, main) != text) {
                 problem = "text reads back as " + Printable(GetElementText(document_, main));
-            } else if (!ok && document_.text != before) {
+            } else if (!ok && document_.Text() != before) {
                 problem = "refused but changed the text";
             }
         } else if (choice < 60) {
             const ZString name = Z(kAttributeNames[Below(std::size(kAttributeNames))]);
             const ZString value = RandomText(6);
             describe << "SetAttribute(" << main << ", " << Printable(name) << ", " << Printable(value) << ")";
-            const ZString before = document_.text;
+            const ZString before = document_.Text();
             const bool ok = SetAttribute(document_, main, name.c_str(), value.c_str());
             if (ok && GetAttribute(document_, main, name.c_str()) != value) {
                 problem = "value reads back as " + Printable(GetAttribute(document_, main, name.c_str()));
-            } else if (!ok && document_.text != before) {
+            } else if (!ok && document_.Text() != before) {
                 problem = "refused but changed the text";
             }
         } else if (choice < 72) {
@@ -287,9 +286,9 @@ class RandomEdits {
         } else if (choice < 92) {
             const ZString fragment = Fragment();
             describe << "SetInnerMarkup(" << main << ", " << Printable(fragment) << ")";
-            const ZString before = document_.text;
+            const ZString before = document_.Text();
             const bool ok = SetInnerMarkup(document_, fragment.c_str());
-            if (main == 0 && (ok || document_.text != before)) {
+            if (main == 0 && (ok || document_.Text() != before)) {
                 problem = "no main element, yet the content changed";
             } else if (main != 0 && GetInnerMarkup(document_, main) != fragment) {
                 problem = "content reads as " + Printable(GetInnerMarkup(document_, main));

@@ -29,7 +29,7 @@ ZString Clips(int count) {
 // Every record's offsets as the accessors give them, raw stored ones beside (equal once folded).
 std::string Offsets(const MarkupDocument& document, bool stored) {
     std::string out;
-    for (int32_t i = 0; i < document.nextRecord; ++i) {
+    for (int32_t i = 0; i < document.NextRecord(); ++i) {
         const ElementRecord& r = document.Record(i);
         out += std::to_string(stored ? r.start : document.Start(i)) + "+" +
                std::to_string(stored ? r.length : document.Length(i)) + " ";
@@ -39,18 +39,18 @@ std::string Offsets(const MarkupDocument& document, bool stored) {
 
 TEST(RecordShiftsTest, QueueFoldsAtItsBound) {
     MarkupDocument document;
-    document.shifts.maxQueue = 4;
+    document.SetShiftPolicy(true, 4);
     SetDocumentText(document, Clips(30).c_str());
     for (int32_t element = 2, edits = 0; element < 32; element += 3, ++edits) {
         document.cursor = Cursor{document.Record(element).parent, element, 0, 1};
         ASSERT_TRUE(SetAttribute(document, element, Z("id").c_str(), Z("12").c_str()));
         // The fifth shift finds four queued and folds them first.
-        EXPECT_EQ(document.shifts.queue.size(), static_cast<size_t>(edits % 4 + 1)) << "edit " << edits;
+        EXPECT_EQ(document.Shifts().queue.size(), static_cast<size_t>(edits % 4 + 1)) << "edit " << edits;
         EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
     }
     const std::string current = Offsets(document, false);
     FoldShifts(document);
-    EXPECT_TRUE(document.shifts.queue.empty());
+    EXPECT_TRUE(document.Shifts().queue.empty());
     EXPECT_EQ(Offsets(document, true), current);
     EXPECT_EQ(Offsets(document, false), current);
 }
@@ -63,8 +63,8 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
         SCOPED_TRACE("queue bound " + std::to_string(bound));
         std::mt19937 random(bound + 1);
         MarkupDocument queued, walked;
-        queued.shifts.maxQueue = bound;
-        walked.shifts.lazy = false;
+        queued.SetShiftPolicy(true, bound);
+        walked.SetShiftPolicy(false, 0);
         SetDocumentText(queued, Clips(600).c_str());
         SetDocumentText(walked, Clips(600).c_str());
         for (int step = 0; step < 2000; ++step) {
@@ -87,7 +87,7 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
                     SetInnerMarkup(*document, Z(step % 2 ? "<b/>x<c>y</c>" : "").c_str());
                 }
             }
-            ASSERT_EQ(queued.text, walked.text) << "step " << step;
+            ASSERT_EQ(queued.Text(), walked.Text()) << "step " << step;
             for (int read = 0; read < 4; ++read) {
                 const std::vector<int32_t> now = test::TreeElements(walked);
                 const int32_t r = now[random() % now.size()];
@@ -100,6 +100,29 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace zeb
+
+namespace zeb {
+namespace {
+
+// An element whose attribute value shrinks, with the queue empty just before, ends in units the shift
+// removes. Its end must still be read in the changed text: opening its empty-element tag afterwards
+// once left it at its old length (the fuzzer's input, minimised, in fuzz/corpus).
+TEST(RecordShiftsTest, ElementEndingInRemovedUnitsKeepsItsLength) {
+    MarkupDocument document;
+    SetDocumentText(document, ZEB_T("<r><a/><z/></r>"));
+    document.cursor = Cursor{1, 2, 0, 1, 0, 0};
+    ASSERT_TRUE(SetAttribute(document, 2, ZEB_T("k"), ZEB_T("a long value")));
+    document.SetShiftPolicy(true, 0);  // folds the queue
+    ASSERT_TRUE(SetAttribute(document, 2, ZEB_T("k"), ZEB_T("t")));
+    document.cursor = Cursor{2, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(InsertMarkup(document, ZEB_T("<c/>"), 0));
+    EXPECT_EQ(test::Printable(document.Text()), "<r><a k=\"t\">\\u000D\\u000A<c/>\\u000D\\u000A</a><z/></r>");
+    EXPECT_EQ(document.Length(2), 21u);
+    EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
 }
 
 }  // namespace

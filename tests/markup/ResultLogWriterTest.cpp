@@ -1,9 +1,11 @@
 // Result records: attribute naming by flags, the size limit and updates, the engine's writer held
-// against the direct one.
+// against the direct one; the record table.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "markup/Parser.h"
 #include "markup/ResultLog.h"
 #include "tests/support/DirectResultWriter.h"
 #include "tests/support/TestText.h"
@@ -27,10 +29,10 @@ struct RecordCase {
 std::string Append(ZString log, const RecordCase& c) {
     const ZString name = Z(c.name);
     const ZString value = c.value ? Z(c.value) : ZString();
+    const ResultArgs args{c.value ? value.c_str() : nullptr, c.number, c.number2};
     ZString direct = log;
-    test::AppendResultDirect(direct, name.c_str(), c.value ? value.c_str() : nullptr, c.flags, c.number,
-                             c.number2);
-    AppendResult(log, name.c_str(), c.value ? value.c_str() : nullptr, c.flags, c.number, c.number2);
+    test::AppendResultDirect(direct, name.c_str(), c.flags, args);
+    WriteResultRecord(log, name.c_str(), c.flags, args);
     EXPECT_EQ(Printable(log), Printable(direct)) << "the two writers differ";
     return Printable(log);
 }
@@ -76,7 +78,7 @@ TEST(AppendResult, AppendsAfterExistingRecordsUntilTheLimit) {
     const ZString almost(999, ZChar('.'));
     ZString log = almost;
     const ZString value(2000, ZChar('v'));
-    AppendResult(log, ZEB_T("x"), value.c_str(), 0, -1, -1);
+    WriteResultRecord(log, ZEB_T("x"), 0, {.value = value.c_str(), .number = -1, .number2 = -1});
     EXPECT_EQ(log, almost + ZEB_T("<x tagname=\"") + value + ZEB_T("\"/>"));
 }
 
@@ -117,8 +119,90 @@ TEST(AppendResultUpdate, SetsAttributesOnTheFirstRecordOfThatName) {
 TEST(AppendResultUpdate, RespectsTheLimit) {
     ZString log = ZEB_T("<read encoding=\"a\"/>") + ZString(1000, ZChar(' '));
     const ZString before = log;
-    AppendResult(log, ZEB_T("read"), ZEB_T("b"), RecordUpdate | RecordEncoding, -1, -1);
+    WriteResultRecord(log, ZEB_T("read"), RecordUpdate | RecordEncoding, {.value = ZEB_T("b")});
     EXPECT_EQ(log, before);
+    UpdateResult(log, ResultRecord::Read, {.value = ZEB_T("b")});
+    EXPECT_EQ(log, before);
+}
+
+// The records by kind: the table's name and attribute names, and parts not given left out.
+TEST(ResultRecords, WritesTheTableNameAndAttributes) {
+    const struct {
+        ResultRecord record;
+        ResultArgs args;
+        const char* expected;
+    } cases[] = {
+        {ResultRecord::RootHasSibling, {}, "<root_has_sibling/>"},
+        {ResultRecord::LoneEndTag,
+         {.value = ZEB_T("x"), .number = 3},
+         "<lone_end_tag tagname=\"x\" offset=\"3\"/>"},
+        {ResultRecord::UnendedStartTag,
+         {.value = ZEB_T("b"), .number = 6, .number2 = 10},
+         "<unended_start_tag tagname=\"b\" offset=\"6\" offset2=\"10\"/>"},
+        {ResultRecord::CdataSectionSyntax, {.number = 0}, "<cdata_section_syntax offset=\"0\"/>"},
+        {ResultRecord::UnterminatedTagSyntax,
+         {.value = ZEB_T("comment"), .number = 4},
+         "<unterminated_tag_syntax type=\"comment\" offset=\"4\"/>"},
+        {ResultRecord::FileError,
+         {.value = ZEB_T("denied"), .number = 5},
+         "<file_error msg=\"denied\" n=\"5\"/>"},
+        {ResultRecord::ConvertedFrom,
+         {.value = ZEB_T("UTF-16"), .number = 118},
+         "<converted_from encoding=\"UTF-16\" length=\"118\"/>"},
+        {ResultRecord::NullsRemoved, {.number = 2}, "<nulls_removed count=\"2\"/>"},
+        {ResultRecord::Read, {.number = -1}, "<read length=\"-1\"/>"},  // a named number is written as given
+        {ResultRecord::Bom, {.number = -1, .number2 = -1}, "<bom/>"},   // an offset of -1 is none
+        {ResultRecord::EndianSwap, {}, "<endian_swap/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ZString log = ZEB_T("<a/>");
+        AppendResult(log, c.record, c.args);
+        EXPECT_EQ(Printable(log), "<a/>" + std::string(c.expected));
+    }
+}
+
+// An update sets only the attributes given: the "length" a read record is appended with stays.
+TEST(ResultRecords, UpdateSetsOnlyTheGivenAttributes) {
+    ZString log =
+        Z("<bom/><read encoding=\"\" length=\"120\"/><converted_to encoding=\"UTF-16\" length=\"118\"/>");
+    UpdateResult(log, ResultRecord::Read, {.value = ZEB_T("UTF-8")});
+    EXPECT_EQ(
+        Printable(log),
+        "<bom/><read encoding=\"UTF-8\" length=\"120\"/><converted_to encoding=\"UTF-16\" length=\"118\"/>");
+}
+
+// Every record has a row: its own kind, a unique name, and a message whose attributes the record
+// writes when given all its parts.
+TEST(ResultRecordTable, EveryRecordHasANameAttributesAndAMessage) {
+    std::set<ZString> names;
+    for (size_t i = 0; i < kResultRecordCount; ++i) {
+        const ResultRecord record = static_cast<ResultRecord>(i);
+        const ResultRecordInfo& info = ResultRecordInfoOf(record);
+        SCOPED_TRACE(Printable(info.name));
+        EXPECT_EQ(info.record, record);
+        EXPECT_NE(*info.name, 0);
+        EXPECT_TRUE(names.insert(info.name).second) << "name used twice";
+        EXPECT_EQ(info.fields & RecordUpdate, 0u);
+        // The parser's and the scanner's records come first.
+        EXPECT_EQ(info.group, i < 10 ? ResultGroup::Parser : ResultGroup::File);
+
+        MarkupDocument document;
+        AppendResult(document.resultLog, record, {.value = ZEB_T("v"), .number = 7, .number2 = 8});
+        EXPECT_EQ(document.resultLog.rfind(ZEB_T("<") + ZString(info.name) + ZEB_T(" "), 0), 0u);
+        const ZString message = info.message;
+        ASSERT_FALSE(message.empty());
+        for (size_t open = message.find('{'); open != ZString::npos; open = message.find('{', open + 1)) {
+            const size_t close = message.find_first_of(ZEB_T(" }"), open);
+            ASSERT_NE(close, ZString::npos);
+            const ZString attribute = message.substr(open + 1, close - open - 1);
+            EXPECT_NE(document.resultLog.find(ZEB_T(" ") + attribute + ZEB_T("=\"")), ZString::npos)
+                << Printable(attribute) << " is not written";
+        }
+        const ZString text = DescribeResult(document);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find('{'), ZString::npos);
+    }
 }
 
 }  // namespace

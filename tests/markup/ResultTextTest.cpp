@@ -70,7 +70,7 @@ TEST(ResultText, DescribesAParseLog) {
 // Records and messages keep values with quotes and ampersands intact through the log.
 TEST(ResultText, ValuesRoundTripThroughTheLog) {
     ZString log;
-    AppendResult(log, ZEB_T("file_error"), ZEB_T("can't open \"a&b\" <here>"), RecordMsg | RecordN, 2, -1);
+    AppendResult(log, ResultRecord::FileError, {.value = ZEB_T("can't open \"a&b\" <here>"), .number = 2});
     EXPECT_EQ(log, Z("<file_error msg=\"can&apos;t open &quot;a&amp;b&quot; &lt;here&gt;\" n=\"2\"/>"));
     MarkupDocument document;
     document.resultLog = log;

@@ -609,7 +609,7 @@ ReferenceNode ReferenceNextNode(const ZChar* t, int32_t pos, int32_t& tokenStart
         quote = 0;
     };
     auto error = [&](const char* record) {
-        AppendResult(out.results, Z(record).c_str(), nullptr, 0, mark, -1);
+        WriteResultRecord(out.results, Z(record).c_str(), 0, {.number = mark});
         open(Malformed, ">", -1);
     };
     auto done = [&](int32_t k, int32_t length) {
@@ -632,7 +632,8 @@ ReferenceNode ReferenceNextNode(const ZChar* t, int32_t pos, int32_t& tokenStart
                                        "comment", "cdata_section", "",        "tag"};
                 type = names[inner];
             }
-            AppendResult(out.results, ZEB_T("unterminated_tag_syntax"), Z(type).c_str(), 2, pos, -1);
+            WriteResultRecord(out.results, ZEB_T("unterminated_tag_syntax"), RecordType,
+                              {.value = Z(type).c_str(), .number = pos});
             return done(-1, i - pos);
         }
         if (nameBegin >= 0 && (ws(c) || c == '/' || c == '>')) {

@@ -14,6 +14,7 @@
 #include "tests/support/DirectResultWriter.h"
 #include "tests/support/ReferenceParser.h"
 #include "tests/support/TestText.h"
+#include "tests/support/UnparsedText.h"
 
 namespace zeb {
 namespace {
@@ -23,11 +24,11 @@ using test::Z;
 
 // Every field of records 0 to nextRecord - 1, the log and the record count; "" when equal.
 std::string DescribeDifference(const MarkupDocument& actual, const MarkupDocument& expected) {
-    if (actual.nextRecord != expected.nextRecord) {
-        return "nextRecord " + std::to_string(actual.nextRecord) + " vs " +
-               std::to_string(expected.nextRecord);
+    if (actual.NextRecord() != expected.NextRecord()) {
+        return "nextRecord " + std::to_string(actual.NextRecord()) + " vs " +
+               std::to_string(expected.NextRecord());
     }
-    for (int32_t i = 0; i < actual.nextRecord; ++i) {
+    for (int32_t i = 0; i < actual.NextRecord(); ++i) {
         const ElementRecord& a = actual.Record(i);
         const ElementRecord& e = expected.Record(i);
         const bool same = a.start == e.start && a.length == e.length &&
@@ -48,7 +49,7 @@ std::string CompareWithReference(const ZString& text, uint32_t docFlags) {
     MarkupDocument actual;
     MarkupDocument expected;
     for (MarkupDocument* document : {&actual, &expected}) {
-        document->text = text;
+        test::PutUnparsedText(*document, text);
         document->docFlags = docFlags;
     }
     const bool actualResult = ParseDocument(actual);
@@ -62,16 +63,21 @@ std::string CompareWithReference(const ZString& text, uint32_t docFlags) {
 std::string CompareFragmentWithReference(const ZString& host, const ZString& fragment, int32_t parent) {
     MarkupDocument actual;
     MarkupDocument expected;
-    actual.text = expected.text = host;
+    test::PutUnparsedText(actual, host);
+    test::PutUnparsedText(expected, host);
     ParseDocument(actual);
     test::ReferenceParseDocument(expected);
-    if (parent >= actual.nextRecord) parent = 0;
+    if (parent >= actual.NextRecord()) parent = 0;
     TokenScanner actualScanner;
     actualScanner.text = fragment.c_str();
     TokenScanner expectedScanner;
     expectedScanner.text = fragment.c_str();
-    const int32_t a = ParseElements(actual, parent, actualScanner);
-    const int32_t e = test::ReferenceParseElements(expected, parent, expectedScanner);
+    DocumentChange actualChange(actual);
+    const int32_t a = ParseElements(actualChange, parent, actualScanner);
+    actualChange.Commit();
+    DocumentChange expectedChange(expected);
+    const int32_t e = test::ReferenceParseElements(expectedChange, parent, expectedScanner);
+    expectedChange.Commit();
     if (a != e) return "first record " + std::to_string(a) + " vs " + std::to_string(e);
     return DescribeDifference(actual, expected);
 }
@@ -202,8 +208,8 @@ ZString ExpectedLog(const std::vector<Expected>& records) {
     ZString log;
     for (const Expected& r : records) {
         const ZString tagname = r.tagname != nullptr ? Z(r.tagname) : ZString();
-        test::AppendResultDirect(log, Z(r.name).c_str(), r.tagname != nullptr ? tagname.c_str() : nullptr, 0,
-                                 r.offset, r.offset2);
+        test::AppendResultDirect(log, Z(r.name).c_str(), 0,
+                                 {r.tagname != nullptr ? tagname.c_str() : nullptr, r.offset, r.offset2});
     }
     return log;
 }
@@ -213,7 +219,7 @@ TEST(WorstCaseTest, StartTagsNeverClosedBecomeSiblingsUnderTheDocument) {
     MarkupDocument document;
     const ZString text = Repeat("<a>", kCount);
     EXPECT_FALSE(SetDocumentText(document, text.c_str()));
-    ASSERT_EQ(document.nextRecord, kCount + 1);
+    ASSERT_EQ(document.NextRecord(), kCount + 1);
     EXPECT_EQ(document.Record(0).firstChild, 1);
     EXPECT_NE(document.Record(0).flags & IllFormedFlag, 0u);
     for (int32_t i = 1; i <= kCount; ++i) {
@@ -238,7 +244,7 @@ TEST(WorstCaseTest, LoneEndTagsAgainstADeepOpenStackLeaveTheTreeNested) {
     MarkupDocument document;
     const ZString text = Repeat("<a>", kCount) + Repeat("</b>", kCount) + Repeat("</a>", kCount);
     EXPECT_FALSE(SetDocumentText(document, text.c_str()));
-    ASSERT_EQ(document.nextRecord, kCount + 1);
+    ASSERT_EQ(document.NextRecord(), kCount + 1);
     const ElementRecord& root = document.Record(0);
     EXPECT_EQ(root.firstChild, 1);
     EXPECT_EQ(root.length, text.size());

@@ -73,19 +73,20 @@ void SetRecordAttribute(ZString& log, int32_t recordStart, const ZChar* attribut
 
 }  // namespace
 
-void AppendResultDirect(ZString& log, const ZChar* name, const ZChar* value, uint32_t flags, int32_t number,
-                        int32_t number2) {
+void AppendResultDirect(ZString& log, const ZChar* name, uint32_t flags, const ResultArgs& args) {
     if (log.size() >= kLogLimit) return;
-    const bool numberAlways = (flags & (RecordN | RecordCount | RecordLength)) != 0;
-    const bool writeNumber = numberAlways || number != -1;
+    const bool offsetNumber = (flags & (RecordN | RecordCount | RecordLength)) == 0;
+    const bool writeNumber = args.number && !(offsetNumber && *args.number == -1);
+    const bool writeNumber2 = args.number2 && *args.number2 != -1;
+    const ZChar* value = args.value;
 
     if (flags & RecordUpdate) {
         const int32_t record = FindTopLevelRecord(log, name);
         if (record < 0) return;
         if (value != nullptr)
             SetRecordAttribute(log, record, ValueAttributeName(flags), EscapeText(value, true));
-        if (writeNumber) SetRecordAttribute(log, record, NumberAttributeName(flags), Decimal(number));
-        if (number2 != -1) SetRecordAttribute(log, record, ZEB_T("offset2"), Decimal(number2));
+        if (writeNumber) SetRecordAttribute(log, record, NumberAttributeName(flags), Decimal(*args.number));
+        if (writeNumber2) SetRecordAttribute(log, record, ZEB_T("offset2"), Decimal(*args.number2));
         return;
     }
 
@@ -99,8 +100,8 @@ void AppendResultDirect(ZString& log, const ZChar* name, const ZChar* value, uin
         log += ZEB_T('"');
     };
     if (value != nullptr) attribute(ValueAttributeName(flags), EscapeText(value, true));
-    if (writeNumber) attribute(NumberAttributeName(flags), Decimal(number));
-    if (number2 != -1) attribute(ZEB_T("offset2"), Decimal(number2));
+    if (writeNumber) attribute(NumberAttributeName(flags), Decimal(*args.number));
+    if (writeNumber2) attribute(ZEB_T("offset2"), Decimal(*args.number2));
     log += ZEB_T("/>");
 }
 

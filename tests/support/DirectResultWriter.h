@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "markup/ResultLog.h"
 #include "platform/ComTypes.h"
 
 namespace zeb::test {
 
-void AppendResultDirect(ZString& log, const ZChar* name, const ZChar* value, uint32_t flags, int32_t number,
-                        int32_t number2);
+// The engine's WriteResultRecord, made by string operations.
+void AppendResultDirect(ZString& log, const ZChar* name, uint32_t flags, const ResultArgs& args);
 
 }  // namespace zeb::test

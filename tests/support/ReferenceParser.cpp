@@ -21,8 +21,12 @@ struct OpenName {
 
 class ElementsParse {
   public:
-    ElementsParse(MarkupDocument& document, int32_t parent, TokenScanner& scanner)
-        : document_(document), table_(*document.elements), parent_(parent), scanner_(scanner) {
+    ElementsParse(DocumentChange& change, int32_t parent, TokenScanner& scanner)
+        : change_(change),
+          document_(change.Document()),
+          table_(change.Table()),
+          parent_(parent),
+          scanner_(scanner) {
         open_.resize(8);
     }
 
@@ -46,6 +50,7 @@ class ElementsParse {
         }
     }
 
+    DocumentChange& change_;
     MarkupDocument& document_;
     ElementTable& table_;
     const int32_t parent_;
@@ -90,9 +95,7 @@ int32_t ElementsParse::Run() {
 }
 
 void ElementsParse::StartTag() {
-    // TakeRecord's work, with the call only when the table must grow.
-    const int32_t record =
-        document_.nextRecord != table_.Count() ? document_.nextRecord++ : TakeRecord(document_);
+    const int32_t record = change_.TakeRecord();
     if (first_ == 0) first_ = record;
     AppendChild(innermost_, record);
     ElementRecord& element = table_.At(record);
@@ -125,7 +128,8 @@ void ElementsParse::EndTag() {
     }
     MarkIllFormed();
     const ZString tagName = TokenText(scanner_);
-    AppendResult(document_.resultLog, ZEB_T("lone_end_tag"), tagName.c_str(), 0, node_.start, -1);
+    AppendResult(document_.resultLog, ResultRecord::LoneEndTag,
+                 {.value = tagName.c_str(), .number = node_.start});
 }
 
 // An end tag closes an open start tag when it equals the whole name, or a leading part of it that a
@@ -195,8 +199,9 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
         }
         const OpenName& open = open_[depth_ - 1];
         const ZString tagName(scanner_.text + open.start, open.length);
-        AppendResult(document_.resultLog, ZEB_T("unended_start_tag"), tagName.c_str(), 0,
-                     static_cast<int32_t>(element.start), expectedAt);
+        AppendResult(
+            document_.resultLog, ResultRecord::UnendedStartTag,
+            {.value = tagName.c_str(), .number = static_cast<int32_t>(element.start), .number2 = expectedAt});
         innermost_ = outer;
         --depth_;
     }
@@ -223,34 +228,37 @@ void ElementsParse::AppendChild(int32_t parent, int32_t child) {
 
 }  // namespace
 
-int32_t ReferenceParseElements(MarkupDocument& document, int32_t parent, TokenScanner& scanner) {
-    return ElementsParse(document, parent, scanner).Run();
+int32_t ReferenceParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner) {
+    return ElementsParse(change, parent, scanner).Run();
 }
 
 bool ReferenceParseDocument(MarkupDocument& document) {
+    DocumentChange change(document, DocumentChange::Replacement);
     document.cursor.ResetAll();
-    const int32_t length = static_cast<int32_t>(document.text.size());
-    document.nextRecord = 1;
+    const int32_t length = static_cast<int32_t>(document.Text().size());
+    change.RestartRecords();
     const int32_t wanted = length / 64 + 8;
-    if (document.elements->Count() < wanted) GrowElementTable(*document.elements, wanted);
-    document.Record(0) = ElementRecord{};
+    if (document.Table().Count() < wanted) GrowElementTable(change.Table(), wanted);
+    change.Record(0) = ElementRecord{};
     if (length > 0) {
         TokenScanner scanner;
-        scanner.text = document.text.c_str();
+        scanner.text = document.Text().c_str();
         scanner.scanFlags = document.docFlags;
-        const int32_t first = ReferenceParseElements(document, 0, scanner);
-        ElementRecord& root = document.Record(0);
+        const int32_t first = ReferenceParseElements(change, 0, scanner);
+        ElementRecord& root = change.Record(0);
         root.length = static_cast<uint32_t>(length);
         if (first > 0) {
             root.firstChild = first;
             if (document.Record(first).nextSibling != 0) {
-                AppendResult(document.resultLog, ZEB_T("root_has_sibling"), nullptr, 0, -1, -1);
+                AppendResult(document.resultLog, ResultRecord::RootHasSibling);
             }
         } else {
-            AppendResult(document.resultLog, ZEB_T("no_root_element"), nullptr, 0, -1, -1);
+            AppendResult(document.resultLog, ResultRecord::NoRootElement);
         }
     }
     document.cursor.ResetAll();
+    ResetShifts(document);
+    change.Commit();
     return HasSingleWellFormedRoot(document);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
 #include "markup/TokenScanner.h"
 
@@ -13,6 +14,6 @@ namespace zeb::test {
 bool ReferenceParseDocument(MarkupDocument& document);
 
 // ParseElements's contract: parses the scanner's text into the children of record `parent`.
-int32_t ReferenceParseElements(MarkupDocument& document, int32_t parent, TokenScanner& scanner);
+int32_t ReferenceParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner);
 
 }  // namespace zeb::test

@@ -15,7 +15,7 @@ namespace {
 std::vector<int32_t> DocumentOrder(const MarkupDocument& document, std::string& problem) {
     std::vector<int32_t> order;
     std::vector<int32_t> stack;
-    const int32_t limit = document.elements->Count();
+    const int32_t limit = document.Table().Count();
     int32_t next = document.Record(0).firstChild;
     while (next != 0 || !stack.empty()) {
         if (next == 0) {
@@ -43,12 +43,12 @@ std::vector<int32_t> TreeElements(const MarkupDocument& document) {
 
 std::string DescribeTableDifference(const MarkupDocument& document) {
     MarkupDocument fresh;
-    SetDocumentText(fresh, document.text.c_str());
+    SetDocumentText(fresh, document.Text().c_str());
     return DescribeTableDifference(document, fresh);
 }
 
 std::string DescribeTableDifference(const MarkupDocument& document, const MarkupDocument& fresh) {
-    if (document.text != fresh.text) return "the texts differ";
+    if (document.Text() != fresh.Text()) return "the texts differ";
     std::string problem;
     const std::vector<int32_t> edited = DocumentOrder(document, problem);
     if (!problem.empty()) return "edited table: " + problem;
@@ -56,9 +56,9 @@ std::string DescribeTableDifference(const MarkupDocument& document, const Markup
     if (!problem.empty()) return "fresh table: " + problem;
 
     std::ostringstream out;
-    if (document.Length(0) != fresh.Length(0) || document.Length(0) != document.text.size()) {
+    if (document.Length(0) != fresh.Length(0) || document.Length(0) != document.Text().size()) {
         out << "root length " << document.Length(0) << ", fresh " << fresh.Length(0) << ", text "
-            << document.text.size();
+            << document.Text().size();
         return out.str();
     }
     if (edited.size() != parsed.size()) {

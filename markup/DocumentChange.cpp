@@ -1,0 +1,76 @@
+// Changes of the document: what preparing takes, what committing does, and what an abandoned change
+// gives back.
+#include "markup/DocumentChange.h"
+
+namespace zeb {
+
+DocumentChange::DocumentChange(MarkupDocument& document, Kind kind)
+    : document_(document), kind_(kind), firstTaken_(document.nextRecord_) {}
+
+DocumentChange::~DocumentChange() {
+    if (committed_) return;
+    if (kind_ == Replacement) {
+        BecomeEmpty();
+    } else {
+        // Records taken for a fragment that never went in: nothing refers to them.
+        document_.nextRecord_ = firstTaken_;
+    }
+}
+
+int32_t DocumentChange::TakeGrowing() {
+    const int32_t next = document_.nextRecord_;
+    GrowElementTable(*document_.elements_, next + next / 2);
+    return document_.nextRecord_++;
+}
+
+void DocumentChange::RestartRecords() noexcept {
+    document_.nextRecord_ = 1;
+    ResetShifts(document_);
+}
+
+void DocumentChange::Reserve(const ChangeNeeds& needs) {
+    MarkupDocument& document = document_;
+    ElementTable& table = *document.elements_;
+    // The growth that taking the records one by one would give.
+    for (int32_t i = 0; i < needs.records; ++i) {
+        const int32_t next = document.nextRecord_ + i;
+        if (next == table.Count()) GrowElementTable(table, next + next / 2);
+    }
+    for (const ChangeNeeds::TagLengths& tags : needs.tags) {
+        if (tags.record != 0) table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
+    }
+    ReserveShift(document, document.nextRecord_ + needs.records);
+    if (needs.textLength > document.text_.capacity() && needs.textLength > grown_.capacity()) {
+        // A string of its own, so that the capacity is exactly the rule's, whatever the library would
+        // round a growing string to.
+        grown_.reserve(needs.textLength + needs.textLength / 2 + 128);
+    }
+}
+
+void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept {
+    document_.shifts_.splice = RecordShifts::Splice{
+        offset + count, static_cast<int32_t>(text.size()) - static_cast<int32_t>(count), true};
+    ZString& current = document_.text_;
+    const size_t length = current.size() - count + text.size();
+    if (length > current.capacity()) {
+        // Within the room Reserve took.
+        grown_.append(current, 0, offset).append(text).append(current, offset + count, ZString::npos);
+        current.swap(grown_);
+        ZString().swap(grown_);
+    } else {
+        current.replace(offset, count, text);
+    }
+}
+
+void DocumentChange::BecomeEmpty() noexcept {
+    MarkupDocument& document = document_;
+    ZString().swap(document.text_);
+    document.cursor.ResetAll();
+    document.nextRecord_ = 1;
+    // The table keeps the room it has (never less than the empty document's); record 0 is the empty
+    // document's.
+    if (document.elements_->Count() > 0) document.elements_->At(0) = ElementRecord{};
+    ResetShifts(document);
+}
+
+}  // namespace zeb

@@ -1,0 +1,109 @@
+// The one way a document's text, element table and shift state change.
+//
+// A change runs in two phases. Preparing may allocate, and so may throw: it takes the records of what
+// it parses (a fragment, or the whole text), and Reserve then takes everything the commit will need:
+// room in the text or the grown text itself, the records the commit takes, room for one more queued
+// shift and its stamps, and side-table room for tag lengths past the packed fields. Committing (the
+// splice, the record changes, the shift of the records behind) allocates nothing and cannot fail.
+//
+// A change left before Commit gives back what it took. An edit leaves the document exactly as it was
+// (records it took for a fragment are handed out again); a replacement of the whole text leaves the
+// parsed empty document, never a half-parsed table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "markup/MarkupDocument.h"
+
+namespace zeb {
+
+// What one commit needs, known before it changes anything.
+struct ChangeNeeds {
+    size_t textLength = 0;  // the text's length after the splice
+    int32_t records = 0;    // records the commit takes
+    // Records whose tag lengths the commit sets, with the lengths (0 for none).
+    struct TagLengths {
+        int32_t record = 0;
+        uint32_t startTag = 0;
+        uint32_t endTag = 0;
+    };
+    TagLengths tags[2];
+};
+
+class DocumentChange {
+  public:
+    enum Kind {
+        Edit,         // left uncommitted: the document as it was
+        Replacement,  // the whole text is replaced and parsed; left uncommitted: the empty document
+    };
+
+    explicit DocumentChange(MarkupDocument& document, Kind kind = Edit);
+    ~DocumentChange();
+    DocumentChange(const DocumentChange&) = delete;
+    DocumentChange& operator=(const DocumentChange&) = delete;
+
+    const MarkupDocument& Document() const { return document_; }
+    MarkupDocument& Document() { return document_; }
+
+    // Preparing. Hands out record NextRecord(), growing the table by half when it is full; the caller
+    // fills every field.
+    int32_t TakeRecord() {
+        if (ZEB_LIKELY(document_.nextRecord_ != document_.elements_->Count())) return document_.nextRecord_++;
+        return TakeGrowing();
+    }
+    // A replacement's text, to be filled before the parse.
+    ZString& WholeText() { return document_.text_; }
+    // The table itself, for the parser filling records it has taken.
+    ElementTable& Table() { return *document_.elements_; }
+    // Starts the parse of the whole text: every record from 1 on is handed out again.
+    void RestartRecords() noexcept;
+    // Puts another table in place of the document's.
+    void SwapTable(ElementTable& table) noexcept { document_.elements_->Swap(table); }
+    void Reserve(const ChangeNeeds& needs);
+
+    // Committing: each needs what Reserve took.
+    // Replaces `count` units at `offset` with `text`; a text that outgrows its capacity gets new length
+    // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records.
+    void Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept;
+    ElementRecord& Record(int32_t index) noexcept { return document_.elements_->At(index); }
+    void SetOffsets(int32_t index, uint32_t start, uint32_t length) noexcept {
+        if (ZEB_LIKELY(!document_.shifts_.Lags(index))) {
+            ElementRecord& record = document_.elements_->At(index);
+            record.start = start;
+            record.length = length;
+        } else {
+            StoreOffsets(document_, index, RecordOffsets{start, length});
+        }
+    }
+    void SetStart(int32_t index, uint32_t start) noexcept {
+        SetOffsets(index, start, document_.Length(index));
+    }
+    void SetLength(int32_t index, uint32_t length) noexcept {
+        SetOffsets(index, document_.Start(index), length);
+    }
+    void SetStartTagLength(int32_t index, uint32_t length) noexcept {
+        document_.elements_->SetStartTagLength(index, length);
+    }
+    void SetEndTagLength(int32_t index, uint32_t length) noexcept {
+        document_.elements_->SetEndTagLength(index, length);
+    }
+    void SetTagLengths(int32_t index, uint32_t startTag, uint32_t endTag) noexcept {
+        document_.elements_->SetTagLengths(index, startTag, endTag);
+    }
+    RecordShifts& Shifts() noexcept { return document_.shifts_; }
+    // The change is whole: nothing is given back.
+    void Commit() noexcept { committed_ = true; }
+
+  private:
+    int32_t TakeGrowing();
+    void BecomeEmpty() noexcept;
+
+    MarkupDocument& document_;
+    const Kind kind_;
+    const int32_t firstTaken_;  // records from here on were taken by this change
+    bool committed_ = false;
+    ZString grown_;  // when the text must grow: the new text's storage, reserved by Reserve
+};
+
+}  // namespace zeb
