@@ -2,49 +2,12 @@
 // E_OUTOFMEMORY and its log message, leaks nothing, and leaves the out-pointer alone.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "component/IZEBXml.h"
 #include "platform/TZLog.h"
-
-namespace {
-
-// Counts allocations down while armed; the one that reaches zero fails, and later ones succeed.
-long gAllocationsLeft = -1;
-
-void* Allocate(std::size_t size) {
-    if (gAllocationsLeft == 0) {
-        gAllocationsLeft = -1;
-        throw std::bad_alloc();
-    }
-    if (gAllocationsLeft > 0) --gAllocationsLeft;
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
+#include "tests/component/CountdownAllocator.h"
 
 namespace {
 
@@ -62,9 +25,9 @@ TEST(FactoryOutOfMemory, EveryFailingAllocationIsReported) {
         log.messages.reserve(4);
         TZ_SetLogSink(&CapturedLog::Sink, &log);
         IZEBXml* object = reinterpret_cast<IZEBXml*>(0x1);
-        gAllocationsLeft = allowed;
+        zeb::test::FailAllocation(allowed);
         const HRESULT result = CreateZEBXml(&object);
-        gAllocationsLeft = -1;
+        zeb::test::DisarmAllocations();
         TZ_SetLogSink(nullptr, nullptr);
         if (result == S_OK) {
             EXPECT_TRUE(log.messages.empty());
@@ -80,6 +43,39 @@ TEST(FactoryOutOfMemory, EveryFailingAllocationIsReported) {
         ASSERT_LT(allowed, 100) << "construction never succeeds";
     }
     EXPECT_GE(failures, 2) << "the object and its document both allocate";
+}
+
+// With the heap full, the failure path itself cannot allocate: the log message is formatted by the
+// logging library, which then runs out of memory too, whether it writes to standard error or to a sink
+// that stores the message. Nothing may reach the host but E_OUTOFMEMORY.
+TEST(FactoryOutOfMemory, AFullHeapGivesOutOfMemoryAndNoException) {
+    for (const bool sink : {false, true}) {
+        for (long allowed = 0;; ++allowed) {
+            SCOPED_TRACE(std::string(sink ? "sink" : "standard error") +
+                         ", allocations allowed: " + std::to_string(allowed));
+            CapturedLog log;
+            if (sink) TZ_SetLogSink(&CapturedLog::Sink, &log);
+            IZEBXml* object = nullptr;
+            HRESULT result = 0;
+            zeb::test::FailAllocationsFrom(allowed);
+            try {
+                result = CreateZEBXml(&object);
+            } catch (...) {
+                zeb::test::DisarmAllocations();
+                TZ_SetLogSink(nullptr, nullptr);
+                FAIL() << "an exception left the factory";
+            }
+            zeb::test::DisarmAllocations();
+            TZ_SetLogSink(nullptr, nullptr);
+            if (result == S_OK) {
+                EXPECT_EQ(object->Release(), 0u);
+                break;
+            }
+            EXPECT_EQ(result, static_cast<HRESULT>(0x8007000E));
+            EXPECT_EQ(object, nullptr);
+            ASSERT_LT(allowed, 100) << "construction never succeeds";
+        }
+    }
 }
 
 }  // namespace
