@@ -39,7 +39,11 @@ void DocumentChange::Reserve(const ChangeNeeds& needs) {
     for (const ChangeNeeds::TagLengths& tags : needs.tags) {
         if (tags.record != 0) table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
     }
-    ReserveShift(document, document.nextRecord_ + needs.records);
+    // Only a change that queues a shift, or one made while shifts are queued, stores stamps: a change
+    // behind every start (an append) needs no room for them.
+    const RecordShifts& shifts = document.shifts_;
+    if (!shifts.queue.empty() || needs.changeEnd <= shifts.lastStart)
+        ReserveShift(document, document.nextRecord_ + needs.records);
     if (needs.textLength > document.text_.capacity() && needs.textLength > grown_.capacity()) {
         // A string of its own, so that the capacity is exactly the rule's, whatever the library would
         // round a growing string to.

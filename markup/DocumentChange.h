@@ -20,8 +20,9 @@ namespace zeb {
 
 // What one commit needs, known before it changes anything.
 struct ChangeNeeds {
-    size_t textLength = 0;  // the text's length after the splice
-    int32_t records = 0;    // records the commit takes
+    size_t textLength = 0;   // the text's length after the splice
+    uint32_t changeEnd = 0;  // the first unit after the replaced ones, in the text before the splice
+    int32_t records = 0;     // records the commit takes
     // Records whose tag lengths the commit sets, with the lengths (0 for none).
     struct TagLengths {
         int32_t record = 0;

@@ -100,6 +100,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
     ChangeNeeds needs;
     needs.textLength = document.Text().size() - replaced + replacement.size();
+    needs.changeEnd = offset + replaced;
     needs.tags[0] = {element, startTag + static_cast<uint32_t>(delta), 0};
     DocumentChange change(document);
     change.Reserve(needs);
@@ -241,6 +242,7 @@ int32_t RemoveElement(MarkupDocument& document, int32_t element) {
     const uint32_t removed = OuterMarkupEnd(document, element) - start;
     ChangeNeeds needs;
     needs.textLength = document.Text().size() - removed;
+    needs.changeEnd = start + removed;
     DocumentChange change(document);
     change.Reserve(needs);
 

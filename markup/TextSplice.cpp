@@ -233,6 +233,7 @@ ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& plac
                            int32_t records) {
     ChangeNeeds needs;
     needs.textLength = document.Text().size() - placement.replaced + inserted;
+    needs.changeEnd = placement.offset + placement.replaced;
     needs.records = records;
     if (placement.opensParent)
         needs.tags[0] = {placement.parent, placement.parentStartTag, placement.parentEndTag};

@@ -3,7 +3,8 @@
 # build directory and runs each for a bounded time on a copy of its seed corpus, from a scratch
 # directory, so the repository is not changed. Usage: tools/fuzz.sh [seconds per target, default 60]
 # [more libFuzzer options, e.g. -jobs=4 -workers=4]. ZEB_FUZZ_TARGETS names the targets to run (all by
-# default). Exits non-zero on any finding; the reproducers stay in the artifact directory it prints.
+# default); ZEB_FUZZ_SECONDS_<target> (e.g. ZEB_FUZZ_SECONDS_FuzzParseEdit=240) gives one target a time of
+# its own. Exits non-zero on any finding; the reproducers stay in the artifact directory it prints.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,8 +31,10 @@ for target in $targets; do
     [[ $target == FuzzParseEdit ]] || seeds=fuzz/corpus-$target
     mkdir "$scratch/$target"
     cp "$seeds"/* "$scratch/$target"/
+    budget=ZEB_FUZZ_SECONDS_$target
+    budget=${!budget:-$seconds}
     status=0
-    (cd "$scratch" && "$build/$target" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    (cd "$scratch" && "$build/$target" "$target" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$artifacts/" -print_final_stats=1 "$@") || status=$?
     if ((status != 0)) || [[ -n $(ls -A "$artifacts") ]]; then
         # With -jobs the workers' output is in their logs; keep those next to the reproducers.
@@ -39,6 +42,6 @@ for target in $targets; do
         echo "fuzz: $target: finding(s) in $artifacts" >&2
         exit $((status != 0 ? status : 1))
     fi
-    echo "fuzz: $target: no findings in ${seconds}s"
+    echo "fuzz: $target: no findings in ${budget}s"
 done
 rmdir "$artifacts"
