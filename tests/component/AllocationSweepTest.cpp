@@ -23,6 +23,7 @@
 
 #include "component/CPimXml.h"
 #include "tests/component/CountdownAllocator.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TableOracle.h"
 #include "tests/support/TestText.h"
 
@@ -53,20 +54,9 @@ std::vector<uint8_t> Payload(uint8_t seed) {
 const std::vector<uint8_t> kPayload = Payload(3);
 const std::vector<uint8_t> kOtherPayload = Payload(90);
 
-ZString PathText(const fs::path& path) {
-    const std::u16string units = path.u16string();
-    return ZString(units.begin(), units.end());
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using zeb::test::PathText;
+using zeb::test::ReadBytes;
+using zeb::test::WriteBytes;
 
 // One object through the factory, released at the end of its scope.
 struct Object {

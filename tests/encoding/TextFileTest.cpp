@@ -21,6 +21,7 @@
 #include "encoding/TextFile.h"
 #include "platform/LastError.h"
 #include "platform/WideFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestText.h"
 
 namespace zeb {
@@ -30,20 +31,9 @@ namespace fs = std::filesystem;
 using test::Printable;
 using test::Z;
 
-ZString PathText(const fs::path& path) {
-    const std::u16string units = path.u16string();
-    return ZString(units.begin(), units.end());
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::PathText;
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::string FileError(uint32_t code) {
     ZString message = LastErrorMessage(code);
@@ -139,14 +129,14 @@ TEST_F(TextFileTest, SavesInTheRememberedOrDeclaredEncoding) {
     const fs::path target = folder_ / "saved.xml";
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(target, "old");
+        WriteBytes(target, "old");
         const ZString text = WithHan(c.text);
         ZString log = Z("<old/>");
         uint32_t flags = c.flagsIn | 0x8;
         EXPECT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, &log, &flags));
         EXPECT_EQ(Printable(log), c.records);
         EXPECT_EQ(flags, c.flagsOut | 0x8);
-        EXPECT_TRUE(ReadAll(target) == c.bytes) << Printable(Z(ReadAll(target)));
+        EXPECT_TRUE(ReadBytes(target) == c.bytes) << Printable(Z(ReadBytes(target)));
         EXPECT_EQ(Entries(), 1u);
         // What was saved loads back as the same text.
         ZString loaded;
@@ -161,14 +151,14 @@ TEST_F(TextFileTest, SavesInTheRememberedOrDeclaredEncoding) {
 
 TEST_F(TextFileTest, AnUnwritableEncodingKeepsTheOldFile) {
     const fs::path target = folder_ / "kept.xml";
-    WriteAll(target, "<old/>");
+    WriteBytes(target, "<old/>");
     ZString log;
     uint32_t flags = 0;
     EXPECT_FALSE(SaveDocumentFile(PathText(target).c_str(), Z("<?xml version='1' encoding='utf-32'?><a/>"),
                                   &log, &flags));
     EXPECT_EQ(Printable(log),
               "<converted_from encoding=\"UTF-16\" length=\"41\"/>" + FileError(kErrorInvalidArgument));
-    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(ReadBytes(target), "<old/>");
     EXPECT_EQ(Entries(), 1u);
     // No file is created for a new name either.
     EXPECT_FALSE(SaveDocumentFile(PathText(folder_ / "new.xml").c_str(),
@@ -193,7 +183,7 @@ TEST_F(TextFileTest, EveryFailedStepOfASaveKeepsTheOldFile) {
         {"sync", {0, 0, 0, 0, 0, 1}, 0, kErrorWriteFault},
     };
     const fs::path target = folder_ / "kept.xml";
-    WriteAll(target, "<old/>");
+    WriteBytes(target, "<old/>");
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t flags = c.flags;
@@ -202,18 +192,18 @@ TEST_F(TextFileTest, EveryFailedStepOfASaveKeepsTheOldFile) {
         EXPECT_FALSE(SaveDocumentFile(PathText(target).c_str(), Z("<new/>"), &log, &flags));
         SetFileFaults(FileFaults{});
         EXPECT_NE(Printable(log).find(FileError(c.code)), std::string::npos) << Printable(log);
-        EXPECT_EQ(ReadAll(target), "<old/>");
+        EXPECT_EQ(ReadBytes(target), "<old/>");
         EXPECT_EQ(Entries(), 1u);
     }
     ZString log;
     uint32_t flags = 0;
     EXPECT_TRUE(SaveDocumentFile(PathText(target).c_str(), Z("<new/>"), &log, &flags));
-    EXPECT_EQ(ReadAll(target), "<new/>");
+    EXPECT_EQ(ReadBytes(target), "<new/>");
 }
 
 TEST_F(TextFileTest, LoadFailures) {
     const fs::path file = folder_ / "doc.xml";
-    WriteAll(file, "<doc>some content</doc>");
+    WriteBytes(file, "<doc>some content</doc>");
     struct Case {
         const char* name;
         ZString path;
@@ -269,7 +259,7 @@ TEST_F(TextFileTest, LongTextsSaveAsOneConversionWould) {
         const fs::path target = folder_ / "long.xml";
         uint32_t flags = 0;
         ASSERT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, nullptr, &flags));
-        EXPECT_TRUE(ReadAll(target) == expected);
+        EXPECT_TRUE(ReadBytes(target) == expected);
         ZString loaded;
         ASSERT_TRUE(LoadDocumentFile(PathText(target).c_str(), loaded, nullptr, &flags));
         if (std::string(encoding) != "iso-2022-jp") {  // it has no emoji: they come back as '?'
@@ -286,7 +276,7 @@ TEST_F(TextFileTest, LoadedTextKeepsOnlyItsOwnSize) {
         bytes += "\xE6\x9D\xB1";  // one unit from three bytes
     bytes += "</a>";
     const fs::path file = folder_ / "wide.xml";
-    WriteAll(file, bytes);
+    WriteBytes(file, bytes);
     ZString text;
     ASSERT_TRUE(LoadDocumentFile(PathText(file).c_str(), text, nullptr, nullptr));
     ASSERT_EQ(text.size(), 20007u);
@@ -335,7 +325,7 @@ TEST_F(TextFileTest, AFifoTargetIsWrittenInPlace) {
     const fs::path fifo = folder_ / "out.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = ReadAll(fifo); });
+    std::thread reader([&] { received = ReadBytes(fifo); });
     ZString log;
     uint32_t flags = 0;
     EXPECT_TRUE(SaveDocumentFile(PathText(fifo).c_str(), Z("<a>x</a>"), &log, &flags));
@@ -356,7 +346,7 @@ int InChild(Body body) {
 
 TEST_F(TextFileTest, AFullDiskKeepsTheOldFile) {
     const fs::path target = folder_ / "kept.xml";
-    WriteAll(target, "<old/>");
+    WriteBytes(target, "<old/>");
     const int status = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {4096, 4096};
@@ -369,14 +359,14 @@ TEST_F(TextFileTest, AFullDiskKeepsTheOldFile) {
         return 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(ReadBytes(target), "<old/>");
     EXPECT_EQ(Entries(), 1u);
 }
 
 // Root writes any file, so the read-only case runs as another user.
 TEST_F(TextFileTest, AReadOnlyFileIsNotReplaced) {
     const fs::path target = folder_ / "readonly.xml";
-    WriteAll(target, "<old/>");
+    WriteBytes(target, "<old/>");
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(folder_, fs::perms::all);
     const int status = InChild([&] {
@@ -388,7 +378,7 @@ TEST_F(TextFileTest, AReadOnlyFileIsNotReplaced) {
         return 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadAll(target), "<old/>");
+    EXPECT_EQ(ReadBytes(target), "<old/>");
     EXPECT_EQ(Entries(), 1u);
 }
 

@@ -9,23 +9,13 @@
 #include <string>
 
 #include "component/IZEBXml.h"
+#include "tests/support/FileBytes.h"
 
 namespace host {
 
-inline ZString PathText(const std::filesystem::path& path) {
-    const std::u16string units = path.u16string();
-    return ZString(units.begin(), units.end());
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using zeb::test::PathText;
+using zeb::test::ReadBytes;
+using zeb::test::WriteBytes;
 
 class TempFolder {
   public:
