@@ -4,11 +4,7 @@
 
 namespace zeb {
 
-DocumentChange::DocumentChange(MarkupDocument& document, Kind kind)
-    : document_(document), kind_(kind), firstTaken_(document.nextRecord_) {}
-
-DocumentChange::~DocumentChange() {
-    if (committed_) return;
+void DocumentChange::GiveBack() noexcept {
     if (kind_ == Replacement) {
         BecomeEmpty();
     } else {
@@ -28,27 +24,20 @@ void DocumentChange::RestartRecords() noexcept {
     ResetShifts(document_);
 }
 
-void DocumentChange::Reserve(const ChangeNeeds& needs) {
+void DocumentChange::ReserveRecords(int32_t records) {
     MarkupDocument& document = document_;
     ElementTable& table = *document.elements_;
     // The growth that taking the records one by one would give.
-    for (int32_t i = 0; i < needs.records; ++i) {
+    for (int32_t i = 0; i < records; ++i) {
         const int32_t next = document.nextRecord_ + i;
         if (next == table.Count()) GrowElementTable(table, next + next / 2);
     }
-    for (const ChangeNeeds::TagLengths& tags : needs.tags) {
-        if (tags.record != 0) table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
-    }
-    // Only a change that queues a shift, or one made while shifts are queued, stores stamps: a change
-    // behind every start (an append) needs no room for them.
-    const RecordShifts& shifts = document.shifts_;
-    if (!shifts.queue.empty() || needs.changeEnd <= shifts.lastStart)
-        ReserveShift(document, document.nextRecord_ + needs.records);
-    if (needs.textLength > document.text_.capacity() && needs.textLength > grown_.capacity()) {
-        // A string of its own, so that the capacity is exactly the rule's, whatever the library would
-        // round a growing string to.
-        grown_.reserve(needs.textLength + needs.textLength / 2 + 128);
-    }
+}
+
+void DocumentChange::ReserveText(size_t length) {
+    // A string of its own, so that the capacity is exactly the rule's, whatever the library would round
+    // a growing string to.
+    if (length > grown_.capacity()) grown_.reserve(length + length / 2 + 128);
 }
 
 void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept {

@@ -39,8 +39,11 @@ class DocumentChange {
         Replacement,  // the whole text is replaced and parsed; left uncommitted: the empty document
     };
 
-    explicit DocumentChange(MarkupDocument& document, Kind kind = Edit);
-    ~DocumentChange();
+    explicit DocumentChange(MarkupDocument& document, Kind kind = Edit)
+        : document_(document), kind_(kind), firstTaken_(document.nextRecord_) {}
+    ~DocumentChange() {
+        if (!committed_) GiveBack();
+    }
     DocumentChange(const DocumentChange&) = delete;
     DocumentChange& operator=(const DocumentChange&) = delete;
 
@@ -61,7 +64,21 @@ class DocumentChange {
     void RestartRecords() noexcept;
     // Puts another table in place of the document's.
     void SwapTable(ElementTable& table) noexcept { document_.elements_->Swap(table); }
-    void Reserve(const ChangeNeeds& needs);
+    void Reserve(const ChangeNeeds& needs) {
+        MarkupDocument& document = document_;
+        const int32_t records = document.nextRecord_ + needs.records;
+        if (records > document.elements_->Count()) ReserveRecords(needs.records);
+        for (const ChangeNeeds::TagLengths& tags : needs.tags) {
+            if (tags.startTag >= ElementTable::kStartTagMask || tags.endTag >= ElementTable::kEndTagMask)
+                document.elements_->ReserveLongTags(tags.record, tags.startTag, tags.endTag);
+        }
+        // Only a change that queues a shift, or one made while shifts are queued, stores stamps: a change
+        // behind every start (an append) needs no room for them.
+        const RecordShifts& shifts = document.shifts_;
+        if ((!shifts.queue.empty() || needs.changeEnd <= shifts.lastStart) && !shifts.HasRoom(records))
+            ReserveShift(document, records);
+        if (needs.textLength > document.text_.capacity()) ReserveText(needs.textLength);
+    }
 
     // Committing: each needs what Reserve took.
     // Replaces `count` units at `offset` with `text`; a text that outgrows its capacity gets new length
@@ -98,6 +115,9 @@ class DocumentChange {
 
   private:
     int32_t TakeGrowing();
+    void ReserveRecords(int32_t records);
+    void ReserveText(size_t length);
+    void GiveBack() noexcept;
     void BecomeEmpty() noexcept;
 
     MarkupDocument& document_;

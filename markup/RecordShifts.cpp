@@ -108,11 +108,14 @@ void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets
 
 void ReserveShift(MarkupDocument& document, int32_t records) {
     RecordShifts& shifts = document.shifts_;
-    const size_t queued = shifts.queue.size() + 1;
-    ReserveRoom(shifts.queue, queued);
-    ReserveRoom(shifts.lows, shifts.queue.capacity() + 1);
-    ReserveRoom(shifts.blockLows, queued / RecordShifts::kBlock + 1);
-    shifts.composed.Reserve(shifts.composed.Size() + 1);
+    if (shifts.HasRoom(records)) return;
+    ReserveRoom(shifts.queue, shifts.queue.size() + 1);
+    // A shift adds at most one breakpoint and one block low, and a fold needs a low for each shift and
+    // one more: with room for the queue's capacity, every shift the queue has room for has room too.
+    const size_t room = shifts.queue.capacity();
+    ReserveRoom(shifts.lows, room + 1);
+    ReserveRoom(shifts.blockLows, room / RecordShifts::kBlock + 1);
+    shifts.composed.Reserve(room);
     ReserveRoom(shifts.stamps, static_cast<size_t>(records));
 }
 

@@ -62,6 +62,11 @@ struct RecordShifts {
 
     // Whether the record's stored offsets may lag behind the text.
     bool Lags(int32_t index) const { return !queue.empty() && index < freshFrom; }
+    // Whether one more shift, and stamps for records up to `records`, fit the room already there (see
+    // ReserveShift: the queue's room stands for the rest).
+    bool HasRoom(int32_t records) const {
+        return queue.size() < queue.capacity() && stamps.capacity() >= static_cast<size_t>(records);
+    }
 };
 
 // The current offsets of a record whose stored ones may lag (see Lags). May fold the queue.
