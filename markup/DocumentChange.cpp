@@ -24,20 +24,24 @@ void DocumentChange::RestartRecords() noexcept {
     ResetShifts(document_);
 }
 
-void DocumentChange::ReserveRecords(int32_t records) {
+void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
     MarkupDocument& document = document_;
     ElementTable& table = *document.elements_;
     // The growth that taking the records one by one would give.
-    for (int32_t i = 0; i < records; ++i) {
+    for (int32_t i = 0; i < needs.records; ++i) {
         const int32_t next = document.nextRecord_ + i;
         if (next == table.Count()) GrowElementTable(table, next + next / 2);
     }
-}
-
-void DocumentChange::ReserveText(size_t length) {
+    for (const ChangeNeeds::TagLengths& tags : needs.tags) {
+        if (tags.startTag >= ElementTable::kStartTagMask || tags.endTag >= ElementTable::kEndTagMask)
+            table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
+    }
+    if (shifting) ReserveShift(document, document.nextRecord_ + needs.records);
     // A string of its own, so that the capacity is exactly the rule's, whatever the library would round
     // a growing string to.
-    if (length > grown_.capacity()) grown_.reserve(length + length / 2 + 128);
+    const size_t length = needs.textLength;
+    if (length > document.text_.capacity() && length > grown_.capacity())
+        grown_.reserve(length + length / 2 + 128);
 }
 
 void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept {

@@ -65,19 +65,17 @@ class DocumentChange {
     // Puts another table in place of the document's.
     void SwapTable(ElementTable& table) noexcept { document_.elements_->Swap(table); }
     void Reserve(const ChangeNeeds& needs) {
-        MarkupDocument& document = document_;
+        // Most changes find all the room there already: checked here, taken out of line.
+        const MarkupDocument& document = document_;
         const int32_t records = document.nextRecord_ + needs.records;
-        if (records > document.elements_->Count()) ReserveRecords(needs.records);
-        for (const ChangeNeeds::TagLengths& tags : needs.tags) {
-            if (tags.startTag >= ElementTable::kStartTagMask || tags.endTag >= ElementTable::kEndTagMask)
-                document.elements_->ReserveLongTags(tags.record, tags.startTag, tags.endTag);
-        }
+        const RecordShifts& shifts = document.shifts_;
         // Only a change that queues a shift, or one made while shifts are queued, stores stamps: a change
         // behind every start (an append) needs no room for them.
-        const RecordShifts& shifts = document.shifts_;
-        if ((!shifts.queue.empty() || needs.changeEnd <= shifts.lastStart) && !shifts.HasRoom(records))
-            ReserveShift(document, records);
-        if (needs.textLength > document.text_.capacity()) ReserveText(needs.textLength);
+        const bool shifting = !shifts.queue.empty() || needs.changeEnd <= shifts.lastStart;
+        if (ZEB_UNLIKELY(records > document.elements_->Count() || LongTags(needs) ||
+                         (shifting && !shifts.HasRoom(records)) ||
+                         needs.textLength > document.text_.capacity()))
+            ReserveRoom(needs, shifting);
     }
 
     // Committing: each needs what Reserve took.
@@ -115,8 +113,13 @@ class DocumentChange {
 
   private:
     int32_t TakeGrowing();
-    void ReserveRecords(int32_t records);
-    void ReserveText(size_t length);
+    static bool LongTags(const ChangeNeeds& needs) {
+        constexpr uint32_t kStart = ElementTable::kStartTagMask;
+        constexpr uint32_t kEnd = ElementTable::kEndTagMask;
+        return needs.tags[0].startTag >= kStart || needs.tags[0].endTag >= kEnd ||
+               needs.tags[1].startTag >= kStart || needs.tags[1].endTag >= kEnd;
+    }
+    void ReserveRoom(const ChangeNeeds& needs, bool shifting);
     void GiveBack() noexcept;
     void BecomeEmpty() noexcept;
 
