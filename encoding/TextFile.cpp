@@ -463,7 +463,9 @@ bool SaveDocumentFile(const ZChar* path, const ZString& text, ZString* log, uint
     const bool written = file.WriteText(text);
     const bool closed = file.Close(written);
     if (log != nullptr) *log += file.resultLog;
-    if (flags != nullptr) *flags = file.mode;
+    // Only a save that happened carries its form to the next one: a mark it failed to write is not
+    // handed on to a document that may declare another encoding.
+    if (flags != nullptr && written && closed) *flags = file.mode;
     return written && closed;
 }
 

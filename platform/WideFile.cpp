@@ -8,8 +8,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <string>
 #endif
 
@@ -141,8 +143,26 @@ FILE* OpenConverted(const ZChar* path, const ZChar* mode, int& error) {
     char narrowMode[4] = {};
     for (size_t i = 0; mode[i] != 0; ++i)
         narrowMode[i] = static_cast<char>(mode[i]);  // checked: at most three ASCII units
+    // The open flags fopen gives the mode, and O_NONBLOCK: a FIFO then opens at once, for reading
+    // without a writer, and for writing only when a reader is there (else ENXIO), instead of waiting
+    // for the other end. The stream itself blocks as usual.
+    const bool update = mode[1] == '+' || (mode[1] != 0 && mode[2] == '+');
+    int flags = update ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
     errno = 0;
-    FILE* file = std::fopen(name.c_str(), narrowMode);
+    const int descriptor = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    FILE* file = nullptr;
+    if (descriptor >= 0) {
+        const int status = ::fcntl(descriptor, F_GETFL);
+        if (status != -1 && ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != -1)
+            file = ::fdopen(descriptor, narrowMode);
+        if (file == nullptr) {
+            const int failure = errno != 0 ? errno : EIO;
+            ::close(descriptor);
+            errno = failure;
+        }
+    }
     error = file == nullptr ? (errno != 0 ? errno : EIO) : 0;
     return file;
 }

@@ -201,6 +201,22 @@ TEST_F(TextFileTest, EveryFailedStepOfASaveKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(target), "<new/>");
 }
 
+// A failed save of a document that declares UTF-16 leaves the flags as they were, so the next
+// document, which declares a code page, is not saved with the mark of the first.
+TEST_F(TextFileTest, AFailedSaveCarriesNoMarkToTheNext) {
+    const fs::path target = folder_ / "declared.xml";
+    uint32_t flags = 0;
+    ZString log;
+    SetFileFaults({0, 0, 0, 1, 0, 0});  // the mark and the content are written, the close fails
+    EXPECT_FALSE(SaveDocumentFile(PathText(target).c_str(),
+                                  Z("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"), &log, &flags));
+    SetFileFaults(FileFaults{});
+    EXPECT_EQ(flags, 0u);
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><b/>";
+    EXPECT_TRUE(SaveDocumentFile(PathText(target).c_str(), Z(latin), &log, &flags));
+    EXPECT_EQ(ReadBytes(target), latin);
+}
+
 TEST_F(TextFileTest, LoadFailures) {
     const fs::path file = folder_ / "doc.xml";
     WriteBytes(file, "<doc>some content</doc>");
@@ -305,31 +321,44 @@ TEST_F(TextFileTest, FilesTooLargeForACountAreRefused) {
 }
 
 // A FIFO has no size: it is refused at the open, after the writer has connected.
+// A pipe has no size to read up to: refused at once, with or without a writer at the other end (the
+// open does not wait for one).
 TEST_F(TextFileTest, APipeIsRefused) {
     const fs::path fifo = folder_ / "pipe.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        // Only connects: a write after the reader has gone would raise SIGPIPE.
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd >= 0) ::close(fd);
-    });
+    ::alarm(10);  // a load that waits for a writer ends the test
     ZString text;
     ZString log;
     EXPECT_FALSE(LoadDocumentFile(PathText(fifo).c_str(), text, &log, nullptr));
-    writer.join();
+    ::alarm(0);
     EXPECT_EQ(Printable(log), FileError(ESPIPE));
 }
 
-// A target that is not a regular file is written in place.
+// A target that is not a regular file is written in place, while a reader is there; without one the
+// save fails at once with the system's word for it instead of waiting.
 TEST_F(TextFileTest, AFifoTargetIsWrittenInPlace) {
     const fs::path fifo = folder_ / "out.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadBytes(fifo); });
     ZString log;
     uint32_t flags = 0;
+    ::alarm(10);
+    EXPECT_FALSE(SaveDocumentFile(PathText(fifo).c_str(), Z("<a>x</a>"), &log, &flags));
+    ::alarm(0);
+    EXPECT_NE(Printable(log).find(FileError(ENXIO)), std::string::npos) << Printable(log);
+
+    // The reader's end is open before the save starts.
+    const int end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    ASSERT_EQ(::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) & ~O_NONBLOCK), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[256];
+        for (ssize_t n; (n = ::read(end, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<size_t>(n));
+    });
     EXPECT_TRUE(SaveDocumentFile(PathText(fifo).c_str(), Z("<a>x</a>"), &log, &flags));
     reader.join();
+    ::close(end);
     EXPECT_EQ(received, "<a>x</a>");
     EXPECT_EQ(Entries(), 1u);
 }
