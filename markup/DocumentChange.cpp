@@ -13,9 +13,13 @@ void DocumentChange::GiveBack() noexcept {
     }
 }
 
+// The table's growth when record `next` is to be taken and the table is full: by half.
+void DocumentChange::GrowToTake(ElementTable& table, int32_t next) {
+    GrowElementTable(table, next + next / 2);
+}
+
 int32_t DocumentChange::TakeGrowing() {
-    const int32_t next = document_.nextRecord_;
-    GrowElementTable(*document_.elements_, next + next / 2);
+    GrowToTake(*document_.elements_, document_.nextRecord_);
     return document_.nextRecord_++;
 }
 
@@ -30,7 +34,7 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
     // The growth that taking the records one by one would give.
     for (int32_t i = 0; i < needs.records; ++i) {
         const int32_t next = document.nextRecord_ + i;
-        if (next == table.Count()) GrowElementTable(table, next + next / 2);
+        if (next == table.Count()) GrowToTake(table, next);
     }
     for (const ChangeNeeds::TagLengths& tags : needs.tags) {
         if (tags.startTag >= ElementTable::kStartTagMask || tags.endTag >= ElementTable::kEndTagMask)

@@ -112,6 +112,7 @@ class DocumentChange {
     void Commit() noexcept { committed_ = true; }
 
   private:
+    static void GrowToTake(ElementTable& table, int32_t next);
     int32_t TakeGrowing();
     static bool LongTags(const ChangeNeeds& needs) {
         constexpr uint32_t kStart = ElementTable::kStartTagMask;
