@@ -84,6 +84,9 @@ class CPimXml : public IZEBXml, public CBaseObject {
         }
     }
 
+    // Slots 29 and 30: the text of the element slot 9 finds next, or a new element holding it.
+    bool SetFoundOrAdd(const ZChar* name, const ZChar* text) noexcept;
+
     // For an edit slot that finds its element before it edits: when the edit fails by running out of
     // memory, the cursor goes back to where it was, as the edit leaves the text and the table.
     template <typename Body>

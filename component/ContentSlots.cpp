@@ -89,29 +89,25 @@ bool ZEB_STDCALL CPimXml::SetFirstNumber(const ZChar* name, int32_t value) {
 }
 
 // Sets the text of the element slot 9 finds, or adds one holding it.
-bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar* name, const ZChar* value) {
+bool CPimXml::SetFoundOrAdd(const ZChar* name, const ZChar* text) noexcept {
     return EditAtCursor([&] {
         const uint32_t failures = failures_;
         const bool found = Self()->LocateNext(name);
         if (failures_ != failures) return false;  // a search that ran out of memory adds nothing
         return Shielded(false, [&] {
-            if (found) return SetElementText(*document_, document_->cursor.main, value);
-            return InsertElement(*document_, name, value, 0);
+            if (found) return SetElementText(*document_, document_->cursor.main, text);
+            return InsertElement(*document_, name, text, 0);
         });
     });
 }
 
+bool ZEB_STDCALL CPimXml::SetNextValue(const ZChar* name, const ZChar* value) {
+    return SetFoundOrAdd(name, value);
+}
+
 bool ZEB_STDCALL CPimXml::SetNextNumber(const ZChar* name, int32_t value) {
-    return EditAtCursor([&] {
-        const uint32_t failures = failures_;
-        const bool found = Self()->LocateNext(name);
-        if (failures_ != failures) return false;  // a search that ran out of memory adds nothing
-        const FormatInt number(value);
-        return Shielded(false, [&] {
-            if (found) return SetElementText(*document_, document_->cursor.main, number.text);
-            return InsertElement(*document_, name, number.text, 0);
-        });
-    });
+    const FormatInt number(value);
+    return SetFoundOrAdd(name, number.text);
 }
 
 bool ZEB_STDCALL CPimXml::SetContentMarkup(const ZChar* markup) {
