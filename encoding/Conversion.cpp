@@ -2,9 +2,11 @@
 #include "encoding/Conversion.h"
 
 #include <cstring>
+#include <vector>
 
 #include "encoding/EncodingNames.h"
 #include "platform/CodePage.h"
+#include "platform/PiecewiseEncoding.h"
 
 namespace zeb {
 
@@ -38,8 +40,10 @@ int32_t EncodeUtf16(const uint32_t* source, int32_t count, ZChar* output, int32_
 }
 
 // A high or a low surrogate alike joins the unit after it, unless that is missing or 0; a surrogate
-// that cannot join becomes '?', and a 0 after it is kept as the next value.
-int32_t DecodeUtf16(const ZChar* source, int32_t count, uint32_t* output, int32_t capacity) {
+// that cannot join becomes '?', and a 0 after it is kept as the next value. `replaced` is set for a
+// '?' and for a join that is not a high surrogate with a low one.
+int32_t DecodeUtf16(const ZChar* source, int32_t count, uint32_t* output, int32_t capacity,
+                    bool* replaced = nullptr) {
     const bool write = output != nullptr && capacity != 0;
     int32_t values = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -50,8 +54,11 @@ int32_t DecodeUtf16(const ZChar* source, int32_t count, uint32_t* output, int32_
             if (joins) {
                 const uint32_t next = static_cast<uint16_t>(source[++i]);
                 value = ((u & 0x3FF) << 10 | (next & 0x3FF)) + 0x10000;
+                // Only a high surrogate with a low one is a character; any other join loses both units.
+                if (replaced != nullptr && (u >= 0xDC00 || (next & 0xFC00) != 0xDC00)) *replaced = true;
             } else {
                 value = '?';
+                if (replaced != nullptr) *replaced = true;
             }
         }
         if (write) {
@@ -63,7 +70,50 @@ int32_t DecodeUtf16(const ZChar* source, int32_t count, uint32_t* output, int32_
     return values;
 }
 
+bool IsSurrogate(ZChar unit) {
+    return (static_cast<uint16_t>(unit) & 0xF800) == 0xD800;
+}
+
+// Where a piece of at most `most` units that starts at `from` ends without cutting a join: a
+// surrogate joins the unit after it, so in a run of surrogates every other one starts a join.
+size_t JoinSafeEnd(const ZChar* text, size_t from, size_t count, size_t most) {
+    if (count - from <= most) return count;
+    const size_t end = from + most;
+    if (!IsSurrogate(text[end - 1])) return end;
+    size_t runStart = end - 1;
+    while (runStart > from && IsSurrogate(text[runStart - 1]))
+        --runStart;
+    return (end - 1 - runStart) % 2 == 0 ? end - 1 : end;
+}
+
+// UTF-16 to native UTF-32 units, a chunk at a time.
+int64_t EncodeUtf32(const ZChar* source, size_t count, ByteSink* sink, bool& replaced) {
+    constexpr size_t kMost = kEncodingChunkBytes / sizeof(uint32_t);
+    std::vector<uint32_t> chunk(sink != nullptr ? kMost : 0);
+    int64_t total = 0;
+    for (size_t from = 0; from < count;) {
+        const size_t end = JoinSafeEnd(source, from, count, kMost);
+        const int32_t length = static_cast<int32_t>(end - from);
+        const int32_t values = DecodeUtf16(source + from, length, sink != nullptr ? chunk.data() : nullptr,
+                                           sink != nullptr ? static_cast<int32_t>(kMost) : 0, &replaced);
+        if (values <= 0) return -1;
+        const size_t bytes = static_cast<size_t>(values) * sizeof(uint32_t);
+        if (sink != nullptr && !sink->Take(reinterpret_cast<const uint8_t*>(chunk.data()), bytes)) return -1;
+        total += static_cast<int64_t>(bytes);
+        from = end;
+    }
+    return total;
+}
+
 }  // namespace
+
+int64_t EncodeText(const ZString& targetName, const ZChar* text, size_t count, ByteSink* sink,
+                   bool& replaced) {
+    replaced = false;
+    const int32_t target = ResolvedCodePage(targetName);
+    if (target == kCodePageUtf32) return EncodeUtf32(text, count, sink, replaced);
+    return EncodeWideText(target, text, count, sink, replaced);
+}
 
 ConversionRequest::ConversionRequest(const ZChar* name, const void* data, int32_t count)
     : sourceName(name != nullptr ? name : ZEB_T("")), source(data), sourceCount(count) {}

@@ -3,8 +3,10 @@
 // code-page conversion. Also the lenient UTF-8 test that settles files which declare no encoding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/CodePage.h"
 #include "platform/ComTypes.h"
 
 namespace zeb {
@@ -35,6 +37,13 @@ struct ConversionRequest {
 // Measure, then convert into a buffer of the measured size with a null target name: the second call
 // keeps the target and takes the measured count as its capacity.
 int32_t ConvertText(ConversionRequest& request, void* output, const ZChar* targetName);
+
+// A save's conversion: all `count` units of the text to the encoding `targetName`, handed to `sink` in
+// chunks (null: only counts), giving what one ConvertText of the whole text would, whatever its length.
+// `replaced` is set when a character was written as a default character, '?' or U+FFFD, whatever the
+// encoding. Returns the bytes, or -1 when the encoding cannot be produced or the sink refused a chunk.
+int64_t EncodeText(const ZString& targetName, const ZChar* text, size_t count, ByteSink* sink,
+                   bool& replaced);
 
 // The lenient UTF-8 test: lead bytes are classed by bits 5..3 only and continuation bytes need only be
 // 0x80 or above, so overlong forms and surrogates pass; a 0 byte where a character would start ends the

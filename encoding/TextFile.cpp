@@ -22,11 +22,7 @@ namespace {
 constexpr int32_t kProbeSize = 1024;
 // Sizes and positions are kept below this, the largest a 32-bit signed count can describe.
 constexpr int64_t kFileLimit = int64_t{1} << 31;
-// A long text is measured in pieces of about this many units, and converted and written in pieces of
-// kWriteUnits through one small buffer. Each piece ends after an ASCII unit, so no count of the
-// platform's conversion can overflow and stateful encodings (which are back in their initial state
-// after an ASCII character) write the same bytes as one pass would.
-constexpr size_t kPieceUnits = size_t{1} << 26;
+// Raw UTF-16 big-endian is swapped and written a piece of this many units at a time.
 constexpr size_t kWriteUnits = size_t{1} << 18;
 
 // The first unit whose value is 0, or `end`; files seldom hold one, so the search is the whole cost.
@@ -63,33 +59,21 @@ bool IsUtf32Name(const ZString& name) {
     return CodePageFromName(name.c_str()) == kCodePageUtf32;
 }
 
-// Where the next piece of at most `piece` units ends: after the last ASCII unit of the window's second
-// half, else anywhere but inside a surrogate pair.
-size_t PieceEnd(const ZChar* text, size_t from, size_t count, size_t piece) {
-    if (count - from <= piece) return count;
-    const size_t end = from + piece;
-    for (size_t i = end; i > from + piece / 2; --i) {
-        if (static_cast<uint16_t>(text[i - 1]) < 0x80) return i;
+// The converted bytes of a save go straight to its stream; a refused chunk is remembered, so that the
+// failure is reported as the write's and not the conversion's.
+class StreamSink final : public ByteSink {
+  public:
+    explicit StreamSink(FILE* stream) : stream_(stream) {}
+    bool Take(const uint8_t* bytes, size_t count) override {
+        SetLastErrorCode(0);
+        failed = WriteBytes(stream_, bytes, count) != count;
+        return !failed;
     }
-    const uint16_t last = static_cast<uint16_t>(text[end - 1]);
-    return last >= 0xD800 && last < 0xDC00 ? end - 1 : end;
-}
+    bool failed = false;
 
-// Measures the text's size in `targetName` piece by piece, ORing the loss flags of the pieces into
-// `loss`. 0 when the platform cannot produce the encoding.
-int64_t MeasureForWriting(const ZString& text, const ZString& targetName, int32_t& loss) {
-    int64_t total = 0;
-    for (size_t from = 0; from < text.size();) {
-        const size_t end = PieceEnd(text.data(), from, text.size(), kPieceUnits);
-        ConversionRequest request(ZEB_T("UTF-16"), text.data() + from, static_cast<int32_t>(end - from));
-        const int32_t produced = ConvertText(request, nullptr, targetName.c_str());
-        if (produced == 0) return 0;
-        loss |= request.loss;
-        total += produced;
-        from = end;
-    }
-    return total;
-}
+  private:
+    FILE* stream_;
+};
 
 }  // namespace
 
@@ -358,48 +342,31 @@ bool TextFile::WriteText(const ZString& text) {
     }
 
     if (IsUtf32Name(encodingName)) unitWidth = 4;
-    int32_t loss = 0;
-    const int64_t needed = MeasureForWriting(text, encodingName, loss);
+    // Measured first, so that a text too large for the file is refused before its first byte; then
+    // converted once more and written a chunk at a time.
+    bool replaced = false;
+    const int64_t needed = EncodeText(encodingName, text.data(), count, nullptr, replaced);
     Append(ResultRecord::ConvertedFrom, ZEB_T("UTF-16"), static_cast<int64_t>(count));
-    if (needed == 0) {
+    if (needed <= 0) {
         // Nothing to write: the encoding is one the platform cannot produce.
         SetLastErrorCode(kErrorInvalidArgument);
         return ReportFileError();
     }
-    if (position + needed * unitWidth >= kFileLimit) {
+    if (position + needed >= kFileLimit) {
         SetLastErrorCode(kErrorFileTooLarge);
         return ReportFileError();
     }
-    if (loss != 0) Append(ResultRecord::ConversionLoss);
-    // Converted and written a piece at a time through one buffer, which stays in the cache; a piece
-    // that needs more room than four units a unit (escapes of a stateful encoding) is measured first.
-    std::vector<uint8_t> buffer;
-    int64_t written = 0;
-    for (size_t from = 0; from < count;) {
-        const size_t end = PieceEnd(text.data(), from, count, kWriteUnits);
-        ConversionRequest request(ZEB_T("UTF-16"), text.data() + from, static_cast<int32_t>(end - from));
-        request.targetName = encodingName;
-        int32_t room = static_cast<int32_t>(4 * (end - from) + 16);
-        if (buffer.size() < static_cast<size_t>(room) * unitWidth)
-            buffer.resize(static_cast<size_t>(room) * unitWidth);
-        request.outputCount = room;
-        int32_t produced = ConvertText(request, buffer.data(), nullptr);
-        if (produced == 0) {
-            room = ConvertText(request, nullptr, nullptr);
-            buffer.resize(static_cast<size_t>(room) * unitWidth);
-            request.outputCount = room;
-            produced = room > 0 ? ConvertText(request, buffer.data(), nullptr) : 0;
-        }
-        written += produced;
-        if (produced == 0 || written > needed) {
-            SetLastErrorCode(kErrorInvalidArgument);
-            return ReportFileError();
-        }
-        if (!WriteBlock(buffer.data(), static_cast<size_t>(produced) * unitWidth)) return false;
-        from = end;
+    StreamSink sink(replacement_.stream);
+    const int64_t written = EncodeText(encodingName, text.data(), count, &sink, replaced);
+    if (sink.failed) return ReportFileError(kErrorWriteFault);
+    if (written != needed) {
+        SetLastErrorCode(kErrorInvalidArgument);
+        return ReportFileError();
     }
-    unitCount = static_cast<size_t>(written);
-    Append(ResultRecord::Write, encodingName.c_str(), written);
+    position += written;
+    if (replaced) Append(ResultRecord::ConversionLoss);
+    unitCount = static_cast<size_t>(written / unitWidth);
+    Append(ResultRecord::Write, encodingName.c_str(), static_cast<int64_t>(unitCount));
     return true;
 }
 

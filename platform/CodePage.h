@@ -8,6 +8,7 @@
 // 12001) are refused on the byte side of both directions, as is every page the backend does not have.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/ComTypes.h"
@@ -34,6 +35,24 @@ int32_t MultiByteToWide(int32_t codePage, const uint8_t* source, int32_t sourceC
 // controls of the DOS pages (tests/data/codepages-differences.txt lists them).
 int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCount, uint8_t* output,
                         int32_t outputCapacity, int32_t* usedDefault);
+
+// Where converted bytes go, a chunk at a time. False refuses the chunk and ends the conversion.
+class ByteSink {
+  public:
+    virtual bool Take(const uint8_t* bytes, size_t count) = 0;
+
+  protected:
+    ~ByteSink() = default;
+};
+
+// Converts all of a long UTF-16 text to bytes in `codePage` and hands them to `sink` in chunks of a
+// few hundred kilobytes (a null sink: only counts). The bytes are those WideToMultiByte gives for the
+// whole text in one call, whatever its length: one conversion runs through the text, so a stateful
+// page's shifts and designations, and a surrogate pair, carry over from chunk to chunk. `replaced`
+// is set when a character was written as the default character or U+FFFD, on every page (also those
+// where WideToMultiByte cannot be asked). Returns the number of bytes, or -1 for a refused page, a
+// failed conversion or a refused chunk.
+int64_t EncodeWideText(int32_t codePage, const ZChar* source, size_t count, ByteSink* sink, bool& replaced);
 
 // UTF-8 to UTF-16 within one buffer, so that a file's bytes need no second buffer: the `count` bytes
 // stand at or beyond reinterpret_cast<uint8_t*>(units) + count (in the upper half of a buffer of

@@ -11,8 +11,10 @@
 #include <climits>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "platform/CodePageCatalog.h"
+#include "platform/PiecewiseEncoding.h"
 #include "platform/SingleByteCodec.h"
 #include "platform/Utf8Codec.h"
 
@@ -264,44 +266,91 @@ int32_t IcuToUnicode(const char* name, const uint8_t* source, int32_t count, ZCh
     return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - output);
 }
 
+// A page's encoder with the callback that writes fallbacks or substitutes, for one conversion.
+class IcuEncoder {
+  public:
+    explicit IcuEncoder(const CodePageEntry& page)
+        : converter_(page.encoder != nullptr ? page.encoder : page.decoder),
+          call_(page, page.encoder != nullptr ? page.encoder : page.decoder,
+                converter_.get() != nullptr && ChecksFallbacks(converter_.get())) {
+        if (converter_.get() == nullptr) return;
+        if (call_.checksFallbacks) ucnv_setFallback(converter_.get(), false);
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(converter_.get(), WriteFallbackOrSubstitute, &call_, nullptr, nullptr, &status);
+        usable_ = U_SUCCESS(status);
+    }
+
+    // Null when the converter could not be opened.
+    UConverter* get() const { return usable_ ? converter_.get() : nullptr; }
+    bool loss() const { return call_.loss; }
+
+  private:
+    Converter converter_;
+    FromUnicodeCall call_;
+    bool usable_ = false;
+};
+
 int32_t IcuFromUnicode(const CodePageEntry& page, const ZChar* source, int32_t count, uint8_t* output,
                        int32_t capacity, bool& loss) {
-    const char* encoder = page.encoder != nullptr ? page.encoder : page.decoder;
-    Converter converter(encoder);
-    if (converter.get() == nullptr) return 0;
-    FromUnicodeCall call(page, encoder, ChecksFallbacks(converter.get()));
-    if (call.checksFallbacks) ucnv_setFallback(converter.get(), false);
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), WriteFallbackOrSubstitute, &call, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return 0;
+    IcuEncoder encoder(page);
+    UConverter* converter = encoder.get();
+    if (converter == nullptr) return 0;
     const UChar* in = source;
     const UChar* inEnd = source + count;
+    UErrorCode status = U_ZERO_ERROR;
     if (capacity == 0) {
         int64_t total = 0;
         char chunk[kMeasureChunk];
         do {
             status = U_ZERO_ERROR;
             char* out = chunk;
-            ucnv_fromUnicode(converter.get(), &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true,
-                             &status);
+            ucnv_fromUnicode(converter, &out, chunk + kMeasureChunk, &in, inEnd, nullptr, true, &status);
             total += out - chunk;
         } while (status == U_BUFFER_OVERFLOW_ERROR);
-        loss = call.loss;
+        loss = encoder.loss();
         return U_FAILURE(status) || total > INT32_MAX ? 0 : static_cast<int32_t>(total);
     }
     char* const start = reinterpret_cast<char*>(output);
     char* out = start;
-    ucnv_fromUnicode(converter.get(), &out, start + capacity, &in, inEnd, nullptr, true, &status);
+    ucnv_fromUnicode(converter, &out, start + capacity, &in, inEnd, nullptr, true, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         // As for bytes: the call fails only if the rest converts to something.
         char spare[1];
         char* rest = spare;
         status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter.get(), &rest, spare + 1, &in, inEnd, nullptr, true, &status);
+        ucnv_fromUnicode(converter, &rest, spare + 1, &in, inEnd, nullptr, true, &status);
         if (rest != spare) return 0;
     }
-    loss = call.loss;
+    loss = encoder.loss();
     return U_FAILURE(status) ? 0 : static_cast<int32_t>(out - start);
+}
+
+// The whole text through one converter, a chunk of output at a time: ICU keeps the state between
+// the chunks.
+int64_t IcuEncodeText(const CodePageEntry& page, const ZChar* source, size_t count, ByteSink* sink,
+                      bool& replaced) {
+    IcuEncoder encoder(page);
+    UConverter* converter = encoder.get();
+    if (converter == nullptr) return -1;
+    std::vector<char> chunk(kEncodingChunkBytes);
+    const UChar* in = source;
+    const UChar* const inEnd = source + count;
+    int64_t total = 0;
+    UErrorCode status;
+    do {
+        status = U_ZERO_ERROR;
+        char* out = chunk.data();
+        ucnv_fromUnicode(converter, &out, chunk.data() + chunk.size(), &in, inEnd, nullptr, true, &status);
+        if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) return -1;
+        const size_t produced = static_cast<size_t>(out - chunk.data());
+        auto* bytes = reinterpret_cast<uint8_t*>(chunk.data());
+        if (page.kind == CodePageKind::IcuIbmControls)
+            UndoIbmControlOrder(bytes, static_cast<int32_t>(produced));
+        if (sink != nullptr && produced > 0 && !sink->Take(bytes, produced)) return -1;
+        total += static_cast<int64_t>(produced);
+    } while (status == U_BUFFER_OVERFLOW_ERROR);
+    replaced = encoder.loss();
+    return total;
 }
 
 }  // namespace
@@ -363,6 +412,43 @@ int32_t WideToMultiByte(int32_t codePage, const ZChar* source, int32_t sourceCou
     }
     if (usedDefault != nullptr && count > 0 && loss) *usedDefault = 1;
     return count;
+}
+
+int64_t EncodeWideText(int32_t codePage, const ZChar* source, size_t count, ByteSink* sink, bool& replaced) {
+    replaced = false;
+    const CodePageEntry* page = FindCodePage(codePage);
+    if (page == nullptr || source == nullptr) return -1;
+    switch (page->kind) {
+        case CodePageKind::Utf8:
+            // Three bytes a unit at most: a pair's four bytes stand for two units.
+            return EncodeInPieces(
+                source, count, 3, sink, [&](const ZChar* units, size_t length, uint8_t* out) {
+                    bool lost = false;
+                    const int32_t n = static_cast<int32_t>(length);
+                    const int32_t bytes = Utf16ToUtf8(units, n, out, out != nullptr ? 3 * n : 0, &lost);
+                    replaced |= lost;
+                    return bytes > 0 ? int64_t{bytes} : -1;
+                });
+        case CodePageKind::SingleByte: {
+            const SingleByteTable* table = FindSingleByteTable(page->codePage);
+            if (table == nullptr) return -1;
+            return EncodeInPieces(
+                source, count, 1, sink, [&](const ZChar* units, size_t length, uint8_t* out) {
+                    bool lost = false;
+                    const int32_t n = static_cast<int32_t>(length);
+                    const int32_t bytes =
+                        EncodeSingleByte(*table, units, n, out, out != nullptr ? n : 0, &lost);
+                    replaced |= lost;
+                    return bytes > 0 ? int64_t{bytes} : -1;
+                });
+        }
+        case CodePageKind::Icu:
+        case CodePageKind::IcuIbmControls:
+            return IcuEncodeText(*page, source, count, sink, replaced);
+        case CodePageKind::Refused:
+            break;
+    }
+    return -1;
 }
 
 }  // namespace zeb

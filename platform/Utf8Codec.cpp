@@ -377,8 +377,9 @@ int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd
 }
 
 // One pass over the units; with Write false it only counts. Returns -1 when the output does not fit.
+// `replaced` is set when an unpaired surrogate was written as U+FFFD.
 template <bool Write>
-int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEnd) {
+int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEnd, bool& replaced) {
     int64_t bytes = 0;
     while (p < end) {
 #if ZEB_UTF8_SSE2
@@ -419,6 +420,7 @@ int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEn
         } else {
             c = kReplacement;  // unpaired surrogate
             length = 3;
+            replaced = true;
         }
         if constexpr (Write) {
             if (outEnd - out < length) return -1;
@@ -470,11 +472,18 @@ ZString Utf8ToZString(const char* bytes, size_t count) {
     return text;
 }
 
-int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity) {
+int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity, bool* replaced) {
     if (source == nullptr || count <= 0 || capacity < 0) return 0;
-    if (capacity == 0) return Result(Utf16Pass<false>(source, source + count, nullptr, nullptr));
-    if (output == nullptr) return 0;
-    return Result(Utf16Pass<true>(source, source + count, output, output + capacity));
+    bool lost = false;
+    int64_t bytes;
+    if (capacity == 0) {
+        bytes = Utf16Pass<false>(source, source + count, nullptr, nullptr, lost);
+    } else {
+        if (output == nullptr) return 0;
+        bytes = Utf16Pass<true>(source, source + count, output, output + capacity, lost);
+    }
+    if (replaced != nullptr) *replaced = lost;
+    return Result(bytes);
 }
 
 }  // namespace zeb

@@ -30,8 +30,10 @@ int32_t Utf8ToUtf16(const uint8_t* source, int32_t count, ZChar* output, int32_t
 // the system's names and messages.
 ZString Utf8ToZString(const char* bytes, size_t count);
 
-// UTF-16 to UTF-8. An unpaired surrogate becomes EF BF BD (U+FFFD). The size rules are those of
-// Utf8ToUtf16; a result beyond the 32-bit range returns 0.
-int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity);
+// UTF-16 to UTF-8. An unpaired surrogate becomes EF BF BD (U+FFFD), and sets `*replaced` when that is
+// not null (else it is cleared). The size rules are those of Utf8ToUtf16; a result beyond the 32-bit
+// range returns 0.
+int32_t Utf16ToUtf8(const ZChar* source, int32_t count, uint8_t* output, int32_t capacity,
+                    bool* replaced = nullptr);
 
 }  // namespace zeb

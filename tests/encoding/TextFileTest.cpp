@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "encoding/Conversion.h"
 #include "encoding/TextFile.h"
@@ -253,34 +254,129 @@ TEST_F(TextFileTest, LoadFailures) {
     EXPECT_EQ(Printable(log), FileError(kErrorInvalidArgument));
 }
 
-// A long text is written in pieces; the bytes are those of one conversion of the whole text, also for
-// a stateful encoding and for one that writes pairs as four bytes.
-TEST_F(TextFileTest, LongTextsSaveAsOneConversionWould) {
-    for (const char* encoding : {"UTF-8", "iso-2022-jp", "GB18030", "utf-7"}) {
-        SCOPED_TRACE(encoding);
-        ZString text = Z("<?xml version='1.0' encoding='") + Z(encoding) + Z("'?><a>");
-        for (int i = 0; text.size() < 700000; ++i) {
-            text += Z("line ");
-            text += i % 3 == 0 ? ZString{0x6771, 0x4EAC} : i % 3 == 1 ? ZString{0xD83C, 0xDFAC} : Z("x");
-            text += i % 7 == 0 ? Z("\r\n") : Z(" ");
-        }
-        text += Z("</a>");
-        ConversionRequest whole(ZEB_T("UTF-16"), text.data(), static_cast<int32_t>(text.size()));
-        const int32_t size = ConvertText(whole, nullptr, Z(encoding).c_str());
-        ASSERT_GT(size, 0);
-        std::string expected(static_cast<size_t>(size), '\0');
-        whole.outputCount = size;
-        ASSERT_EQ(ConvertText(whole, expected.data(), nullptr), size);
+// The bytes one conversion of the whole text gives in `encoding`.
+std::string OneConversion(const ZString& text, const char* encoding) {
+    ConversionRequest whole(ZEB_T("UTF-16"), text.data(), static_cast<int32_t>(text.size()));
+    const int32_t size = ConvertText(whole, nullptr, Z(encoding).c_str());
+    const size_t unitBytes = std::string_view(encoding) == "UTF-32" ? 4 : 1;
+    std::string bytes(static_cast<size_t>(size) * unitBytes, '\0');
+    whole.outputCount = size;
+    if (size > 0 && ConvertText(whole, bytes.data(), nullptr) != size) bytes.clear();
+    return bytes;
+}
 
-        const fs::path target = folder_ / "long.xml";
+// `text` behind a declaration of `encoding`.
+ZString Declaring(const char* encoding, const ZString& text) {
+    return Z("<?xml version='1.0' encoding='") + Z(encoding) + Z("'?><a>") + text + Z("</a>");
+}
+
+// A long text is written a chunk at a time; the bytes are those of one conversion of the whole text,
+// also for a stateful encoding (whose shifts and designations carry over from chunk to chunk), for
+// long runs without ASCII, and for an encoding that writes pairs as four bytes.
+TEST_F(TextFileTest, LongTextsSaveAsOneConversionWould) {
+    ZString mixed;
+    for (int i = 0; mixed.size() < 700000; ++i) {
+        mixed += Z("line ");
+        mixed += i % 3 == 0 ? ZString{0x6771, 0x4EAC} : i % 3 == 1 ? ZString{0xD83C, 0xDFAC} : Z("x");
+        mixed += i % 7 == 0 ? Z("\r\n") : Z(" ");
+    }
+    // Runs of a few scripts with no ASCII between them, then the scripts in turn, character by character.
+    const ZString scripts[] = {
+        {0xD55C, 0xAE00}, {0x6771, 0x4EAC, 0x3042}, {0xFF71, 0xFF72}, {0x0915, 0x093F},
+        {0x0995, 0x09BF}, {0x0B95, 0x0BBF},         {0x00E9, 0x007E}, {0x0410, 0x03B1},
+    };
+    ZString runs;
+    for (const ZString& script : scripts)
+        for (size_t i = 0; i < 40000; ++i)
+            runs += script[i % script.size()];
+    for (size_t i = 0; i < 60000; ++i)
+        runs += scripts[i % std::size(scripts)][i % 2];
+    const char* stateful[] = {"iso-2022-jp", "csiso2022jp", "_iso-2022-jp$sio", "iso-2022-kr", "x-cp50227",
+                              "hz-gb-2312",  "utf-7",       "x-iscii-de",       "x-iscii-be",  "x-iscii-ta",
+                              "x-iscii-te",  "x-iscii-as",  "x-iscii-or",       "x-iscii-ka",  "x-iscii-ma",
+                              "x-iscii-gu",  "x-iscii-pa"};
+    struct Case {
+        const char* encoding;
+        const ZString* text;
+    };
+    std::vector<Case> cases = {{"UTF-8", &mixed}, {"GB18030", &mixed}, {"iso-2022-jp", &mixed},
+                               {"utf-7", &mixed}, {"UTF-32", &runs},   {"GB18030", &runs}};
+    for (const char* encoding : stateful)
+        cases.push_back({encoding, &runs});
+    // A long run of one script alone: all of it lies past the first chunk.
+    const ZString hangul(300000, ZChar{0xD55C});
+    cases.push_back({"iso-2022-kr", &hangul});
+    const fs::path target = folder_ / "long.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const ZString text = Declaring(c.encoding, *c.text);
+        const std::string expected = OneConversion(text, c.encoding);
+        ASSERT_FALSE(expected.empty());
         uint32_t flags = 0;
         ASSERT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, nullptr, &flags));
         EXPECT_TRUE(ReadBytes(target) == expected);
-        ZString loaded;
-        ASSERT_TRUE(LoadDocumentFile(PathText(target).c_str(), loaded, nullptr, &flags));
-        if (std::string(encoding) != "iso-2022-jp") {  // it has no emoji: they come back as '?'
-            EXPECT_TRUE(loaded == text);
-        }
+    }
+    // A lossless one loads back as it was.
+    const ZString text = Declaring("UTF-8", mixed);
+    uint32_t flags = 0;
+    ASSERT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, nullptr, &flags));
+    ZString loaded;
+    ASSERT_TRUE(LoadDocumentFile(PathText(target).c_str(), loaded, nullptr, &flags));
+    EXPECT_TRUE(loaded == text);
+}
+
+// Surrogates with and without partners on every side of every chunk's end: UTF-32 joins a surrogate
+// with whatever unit follows it, the other encodings only a high one with a low one.
+TEST_F(TextFileTest, SurrogatesSaveAsOneConversionWould) {
+    const ZChar units[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0x4E2D, 0x00E9};
+    uint32_t state = 12345;
+    ZString soup;
+    for (size_t i = 0; i < 600000; ++i) {
+        state = state * 1103515245u + 12345u;
+        soup += units[(state >> 16) % std::size(units)];
+    }
+    const fs::path target = folder_ / "surrogates.xml";
+    for (const char* encoding : {"UTF-32", "UTF-8", "windows-1252", "GB18030", "utf-7", "shift_jis"}) {
+        SCOPED_TRACE(encoding);
+        const ZString text = Declaring(encoding, soup);
+        ZString log;
+        uint32_t flags = 0;
+        ASSERT_TRUE(SaveDocumentFile(PathText(target).c_str(), text, &log, &flags));
+        EXPECT_TRUE(ReadBytes(target) == OneConversion(text, encoding));
+    }
+}
+
+// Every save that writes a character as something else says so, whatever the encoding.
+TEST_F(TextFileTest, EveryReplacedCharacterIsRecorded) {
+    const struct {
+        const char* encoding;
+        ZString content;
+        bool lost;
+    } cases[] = {
+        {"UTF-8", {0x4E2D, 0xD83C, 0xDFAC}, false},
+        {"UTF-8", {'a', 0xD800, 'b'}, true},  // a lone surrogate becomes U+FFFD
+        {"UTF-8", {'a', 0xDC00}, true},
+        {"UTF-32", {0xD83C, 0xDFAC}, false},
+        {"UTF-32", {'a', 0xDC00}, true},  // a surrogate joins the '<' after it
+        {"UTF-32", {0xD800, 0xD800}, true},
+        {"iso-2022-jp", {0x3042, 0x6771}, false},
+        {"iso-2022-jp", {0x3042, 0xD83C, 0xDFAC}, true},  // no emoji: "??"
+        {"iso-2022-jp", {0x00E9}, true},
+        {"hz-gb-2312", {0x00E9}, false},
+        {"hz-gb-2312", {0x0E01}, true},
+        {"GB18030", {'a', 0xD800, 'b'}, true},
+        {"x-iscii-de", {0x0915, 0x4E2D}, true},
+        {"windows-1252", {0x00E9}, false},
+        {"windows-1252", {0x4E2D}, true},
+    };
+    const fs::path target = folder_ / "loss.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + Printable(c.content));
+        ZString log;
+        uint32_t flags = 0;
+        ASSERT_TRUE(
+            SaveDocumentFile(PathText(target).c_str(), Declaring(c.encoding, c.content), &log, &flags));
+        EXPECT_EQ(Printable(log).find("<conversion_loss/>") != std::string::npos, c.lost) << Printable(log);
     }
 }
 

@@ -126,6 +126,41 @@ TEST(FileSlots, LongMixedUtf8LoadsExactly) {
     EXPECT_TRUE(ReadBytes(copy) == bytes);
 }
 
+// A long text in a stateful encoding (UTF-7, whose shifts hold runs of other characters) saves as one
+// conversion and loads back as it was; every save that writes a character as something else says so, whatever
+// the encoding.
+TEST(FileSlots, SavesKeepStateAndRecordEveryLoss) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "saved.xml";
+    ZString text = ZEB_T("<?xml version=\"1.0\" encoding=\"utf-7\"?><a>");
+    const ZChar mixed[] = {0xE9, '~', ' ', 0x3042};
+    for (size_t i = 0; i < 300000; ++i)
+        text += i % 100000 < 80000 ? ZChar{0x3042} : mixed[i % 4];
+    text += ZEB_T("</a>");
+    Object xml;
+    ASSERT_TRUE(xml->SetXmlString(text));
+    ASSERT_TRUE(xml->SaveToFile(PathText(file).c_str())) << Narrow(xml->GetResultText());
+    EXPECT_EQ(Narrow(xml->GetResultText()).find("lost in conversion"), std::string::npos);
+    Object again;
+    ASSERT_TRUE(again->LoadFromFile(PathText(file).c_str())) << Narrow(again->GetResultText());
+    EXPECT_TRUE(again->GetXmlString() == text);
+
+    const struct {
+        const char* encoding;
+        ZString content;
+    } losses[] = {{"UTF-8", {'a', 0xD800, 'b'}}, {"windows-1252", {0x4E2D}}};
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.encoding);
+        ZString lossy = ZEB_T("<?xml version=\"1.0\" encoding=\"");
+        lossy += ZString(loss.encoding, loss.encoding + std::char_traits<char>::length(loss.encoding));
+        lossy += ZEB_T("\"?><a>") + loss.content + ZEB_T("</a>");
+        ASSERT_TRUE(xml->SetXmlString(lossy));
+        ASSERT_TRUE(xml->SaveToFile(PathText(file).c_str())) << Narrow(xml->GetResultText());
+        EXPECT_NE(Narrow(xml->GetResultText()).find("lost in conversion"), std::string::npos)
+            << Narrow(xml->GetResultText());
+    }
+}
+
 // The XML files that come with the machine load, and a save gives back their bytes exactly.
 TEST(FileSlots, RealFilesSaveTheirOwnBytes) {
     std::vector<fs::path> files;
