@@ -1,6 +1,10 @@
 // Byte-order marks and the search for a declared encoding, walked with the markup scanner.
 #include "encoding/Detection.h"
 
+#include <cstring>
+
+#include "encoding/Conversion.h"
+#include "encoding/EncodingNames.h"
 #include "encoding/TextFileMode.h"
 #include "markup/TokenScanner.h"
 
@@ -47,7 +51,37 @@ ZString CharsetOfContent(const ZChar* text, int32_t from, int32_t to) {
     return ZString();
 }
 
+bool OpensMarkup(uint8_t byte) {
+    return byte == '?' || byte == '_' || byte == ':' || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z');
+}
+
 }  // namespace
+
+MarklessForm DetectMarklessForm(const uint8_t* bytes, int32_t count) {
+    if (count < 4 || (bytes[0] != '<' && bytes[1] != '<')) return MarklessForm::None;
+    if (bytes[0] == '<' && bytes[1] == 0 && OpensMarkup(bytes[2]) && bytes[3] == 0)
+        return MarklessForm::Utf16Le;
+    if (bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && OpensMarkup(bytes[3]))
+        return MarklessForm::Utf16Be;
+    const uint8_t utf32[] = {'<', 0, 0, 0};
+    if (count >= 8 && std::memcmp(bytes, utf32, 4) == 0 && OpensMarkup(bytes[4]) && bytes[5] == 0 &&
+        bytes[6] == 0 && bytes[7] == 0)
+        return MarklessForm::Utf32;
+    return MarklessForm::None;
+}
+
+bool IsWideEncodingName(const ZString& name) {
+    switch (CodePageFromName(name.c_str())) {
+        case kCodePageUtf16:
+        case 1201:
+        case 12000:
+        case 12001:
+        case kCodePageUtf32:
+            return true;
+        default:
+            return false;
+    }
+}
 
 ZString DetectDeclaredEncoding(const ZChar* text) {
     if (text == nullptr) return ZString();

@@ -18,6 +18,18 @@ struct ByteOrderMark {
 // Searched in this order, for reading and for writing alike.
 extern const ByteOrderMark ByteOrderMarkTable[3];
 
+// The forms of 16- and 32-bit units a file without a mark is known to be in by its first units.
+enum class MarklessForm { None, Utf16Le, Utf16Be, Utf32 };
+
+// Seen in the first units: '<' and then '?' or an ASCII name-start character, each unit's other bytes
+// zero (3C 00 3F 00 UTF-16LE, 00 3C 00 3F UTF-16BE, 3C 00 00 00 3F 00 00 00 UTF-32 in the native,
+// little-endian order of our UTF-32).
+MarklessForm DetectMarklessForm(const uint8_t* bytes, int32_t count);
+
+// Whether `name` is an encoding of 16- or 32-bit units (UTF-16 or UTF-32 in either byte order): one that
+// a declaration read in single bytes cannot be right about.
+bool IsWideEncodingName(const ZString& name);
+
 // The encoding name the markup declares, exactly as written (case kept, not checked against the known
 // names), or the empty text. Only a declaration at offset 0 counts; an HTML file is searched up to the
 // end tag of its head, and a first start tag other than "html" ends the search.

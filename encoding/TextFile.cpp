@@ -116,6 +116,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
         return ReportFileError();
     }
     const ByteOrderMark* mark = nullptr;
+    bool markless = false;
     if ((mode & ModeWrite) != 0) {
         if (!BeginReplacement(path, replacement_)) return ReportFileError();
         for (const ByteOrderMark& entry : ByteOrderMarkTable) {
@@ -161,6 +162,20 @@ bool TextFile::OpenTextFile(const ZChar* path) {
                 unitWidth = mark->length == 2 ? 2 : 1;
                 encodingName = mark->encodingName;
                 position = mark->length;
+            } else if (const MarklessForm form = DetectMarklessForm(probe, probeSize);
+                       form != MarklessForm::None) {
+                // Units of 16 or 32 bits without a mark are read as what they are. UTF-16 takes its mark
+                // bit, so that the next save writes the same form, marked, which every later load reads
+                // as UTF-16 too; our UTF-32 saves are written without a mark, as this load reads them.
+                if (form == MarklessForm::Utf32) {
+                    encodingName = ZEB_T("UTF-32");
+                } else {
+                    const ByteOrderMark& sameForm = ByteOrderMarkTable[form == MarklessForm::Utf16Le ? 1 : 2];
+                    mode |= sameForm.modeBit;
+                    unitWidth = 2;
+                    encodingName = sameForm.encodingName;
+                }
+                markless = true;
             } else {
                 // The declaration is searched in the probe read as UTF-8; a 0 byte ends that text.
                 ZChar probeText[kProbeSize + 1];
@@ -169,7 +184,14 @@ bool TextFile::OpenTextFile(const ZChar* path) {
                 const int32_t units = ConvertText(request, probeText, ZEB_T("UTF-16"));
                 probeText[units] = 0;
                 encodingName = DetectDeclaredEncoding(probeText);
-                if (encodingName.empty() && probe[0] == '<') encodingName = ZEB_T("UTF-8");
+                if (IsWideEncodingName(encodingName)) {
+                    // A declaration that reads as single bytes is wrong about 16- or 32-bit units: the
+                    // file is read as if it declared nothing, by the UTF-8 test and then the ANSI page.
+                    Append(ResultRecord::DeclarationIgnored, encodingName.c_str());
+                    encodingName.clear();
+                } else if (encodingName.empty() && probe[0] == '<') {
+                    encodingName = ZEB_T("UTF-8");
+                }
             }
             if (!SeekTo(stream_, position)) {
                 return ReportFileError(kErrorReadFault);
@@ -177,6 +199,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
         }
     }
     if (mark != nullptr) Append(ResultRecord::Bom);
+    if (markless) Append(ResultRecord::MarklessDetection);
     return true;
 }
 

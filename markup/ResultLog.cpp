@@ -50,6 +50,9 @@ constexpr ResultRecordInfo kRecords[] = {
     {R::ConversionLoss, ZEB_T("conversion_loss"), 0, File, ZEB_T("(chars lost in conversion!)")},
     {R::Utf8Detection, ZEB_T("utf8_detection"), 0, File, ZEB_T("(used UTF-8 detection)")},
     {R::EndianSwap, ZEB_T("endian_swap"), 0, File, ZEB_T("endian swap")},
+    {R::MarklessDetection, ZEB_T("markless_detection"), 0, File, ZEB_T("(used mark-less detection)")},
+    {R::DeclarationIgnored, ZEB_T("declaration_ignored"), RecordEncoding, File,
+     ZEB_T("(declared {encoding}ignored)")},
 };
 static_assert(std::size(kRecords) == kResultRecordCount, "one table row per record");
 

@@ -37,7 +37,9 @@ enum class ResultRecord : uint8_t {
     ConversionLoss,
     Utf8Detection,
     EndianSwap,
-    Count  // not a record: the number of records
+    MarklessDetection,   // a file without a mark read as UTF-16 or UTF-32 from its first units
+    DeclarationIgnored,  // a 16- or 32-bit encoding declared in single bytes, passed over
+    Count                // not a record: the number of records
 };
 
 inline constexpr size_t kResultRecordCount = static_cast<size_t>(ResultRecord::Count);

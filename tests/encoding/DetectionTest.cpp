@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "encoding/Detection.h"
 #include "encoding/TextFile.h"
@@ -90,6 +91,16 @@ struct LoadCase {
 
 using FileDetection = ScratchFile;
 
+// The bytes of `text` as UTF-16 without a mark.
+std::string MarklessUtf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 TEST_F(FileDetection, TextAndRecordsOfSmallFiles) {
     const std::string padding(1100, ' ');
     const LoadCase cases[] = {
@@ -110,9 +121,24 @@ TEST_F(FileDetection, TextAndRecordsOfSmallFiles) {
          "<read encoding=\"UTF-8\" length=\"11\"/><nulls_removed count=\"3\"/><converted_to "
          "encoding=\"UTF-16\" length=\"8\"/>",
          0},
+        // UTF-16 without a mark is known by '<' and '?' or a name's first letter beside zero bytes.
         {"UTF-16LE without mark", std::string("<\0a\0>\0x\0<\0/\0a\0>\0", 16), "<a>x</a>",
-         "<read encoding=\"UTF-8\" length=\"16\"/><nulls_removed count=\"8\"/><converted_to "
-         "encoding=\"UTF-16\" length=\"8\"/>",
+         "<markless_detection/><read encoding=\"UTF-16LE\" length=\"8\"/>", ModeUtf16Le},
+        {"UTF-16LE without mark, declared",
+         MarklessUtf16(u"<?xml version='1.0' encoding='UTF-16'?><a>\u590F\u796D\u308A \u00E9</a>", false),
+         "<?xml version='1.0' encoding='UTF-16'?><a>\\u590F\\u796D\\u308A \\u00E9</a>",
+         "<markless_detection/><read encoding=\"UTF-16LE\" length=\"51\"/>", ModeUtf16Le},
+        {"UTF-16BE without mark", MarklessUtf16(u"<_a>\u00E9\U0001F3AC</_a>", true),
+         "<_a>\\u00E9\\uD83C\\uDFAC</_a>",
+         "<markless_detection/><read encoding=\"UTF-16BE\" length=\"12\"/><endian_swap/>", ModeUtf16Be},
+        {"UTF-32 without mark", std::string("<\0\0\0a\0\0\0>\0\0\0\xE9\0\0\0\x3C\xF3\x01\0", 20),
+         "<a>\\u00E9\\uD83C\\uDF3C",
+         "<markless_detection/><read encoding=\"UTF-32\" length=\"5\"/><converted_to encoding=\"UTF-16\" "
+         "length=\"6\"/>",
+         0},
+        {"'<' and a space beside zero bytes is not known", std::string("<\0 \0a\0", 6), "< a",
+         "<read encoding=\"UTF-8\" length=\"6\"/><nulls_removed count=\"3\"/><converted_to "
+         "encoding=\"UTF-16\" length=\"3\"/>",
          0},
         {"UTF-16LE with mark", std::string("\xFF\xFE<\0\xE9\0\x3D\xD8\x00\xDE", 10), "<\\u00E9\\uD83D\\uDE00",
          "<bom/><read encoding=\"UTF-16LE\" length=\"4\"/>", ModeUtf16Le},
@@ -163,8 +189,22 @@ TEST_F(FileDetection, TextAndRecordsOfSmallFiles) {
          "<read encoding=\"\" length=\"3\"/><utf8_detection/><converted_to encoding=\"UTF-16\" "
          "length=\"3\"/>",
          0},
-        {"declared UTF-16 without a mark", "<?xml version='1.0' encoding='UTF-16'?><a/>", "",
-         "<read encoding=\"UTF-16\" length=\"43\"/><converted_to encoding=\"UTF-16\" length=\"0\"/>", 0},
+        // A 16- or 32-bit encoding declared in single bytes is passed over.
+        {"declared UTF-16 in single bytes", "<?xml version='1.0' encoding='UTF-16'?><a/>",
+         "<?xml version='1.0' encoding='UTF-16'?><a/>",
+         "<declaration_ignored encoding=\"UTF-16\"/><read encoding=\"UTF-8\" length=\"43\"/><utf8_detection/>"
+         "<converted_to encoding=\"UTF-16\" length=\"43\"/>",
+         0},
+        {"declared UTF-32 in single bytes", "<?xml version='1.0' encoding='utf-32'?><a>\xE9</a>",
+         "<?xml version='1.0' encoding='utf-32'?><a>\\u00E9</a>",
+         "<declaration_ignored encoding=\"utf-32\"/><read encoding=\"\" length=\"47\"/><utf8_detection/>"
+         "<converted_to encoding=\"UTF-16\" length=\"47\"/>",
+         0},
+        {"declared UTF-16BE in single bytes", "<?xml version='1.0' encoding='utf-16be'?><a/>",
+         "<?xml version='1.0' encoding='utf-16be'?><a/>",
+         "<declaration_ignored encoding=\"utf-16be\"/><read encoding=\"UTF-8\" length=\"45\"/>"
+         "<utf8_detection/><converted_to encoding=\"UTF-16\" length=\"45\"/>",
+         0},
         {"UTF-7 cannot bring U+0000 in", "<?xml version='1.0' encoding='utf-7'?><a>+AAAA6Q-</a>",
          "<?xml version='1.0' encoding='utf-7'?><a>\\u00E9</a>",
          "<read encoding=\"utf-7\" length=\"53\"/><converted_to encoding=\"UTF-16\" length=\"46\"/>", 0},

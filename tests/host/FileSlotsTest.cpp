@@ -161,6 +161,41 @@ TEST(FileSlots, SavesKeepStateAndRecordEveryLoss) {
     }
 }
 
+// A file whose form is not what its head says loads to its text, and a save and a load keep it: UTF-16
+// without a mark, and single bytes that declare UTF-16 or UTF-32.
+TEST(FileSlots, FilesThatMisstateTheirFormLoseNothing) {
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"utf-16\"?><project>caf\xC3\xA9</project>";
+    std::string markless;
+    for (const char16_t unit :
+         std::u16string(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u590F\u796D\u308A \u00E9</a>"))
+        markless += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    const struct {
+        const char* name;
+        std::string bytes;
+        ZString text;
+    } cases[] = {
+        {"UTF-16LE without a mark", markless,
+         ZEB_T("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u590F\u796D\u308A \u00E9</a>")},
+        {"UTF-8 declaring UTF-16", latin,
+         ZEB_T("<?xml version=\"1.0\" encoding=\"utf-16\"?><project>caf\u00E9</project>")},
+        {"Latin-1 declaring UTF-32", "<?xml version=\"1.0\" encoding=\"UTF-32\"?><a>\xE9</a>",
+         ZEB_T("<?xml version=\"1.0\" encoding=\"UTF-32\"?><a>\u00E9</a>")},
+    };
+    TempFolder folder;
+    const fs::path file = folder.path() / "misstated.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, c.bytes);
+        Object xml;
+        ASSERT_TRUE(xml->LoadFromFile(PathText(file).c_str())) << Narrow(xml->GetResultText());
+        EXPECT_TRUE(xml->GetXmlString() == c.text) << Narrow(xml->GetXmlString().c_str());
+        ASSERT_TRUE(xml->SaveToFile(PathText(file).c_str())) << Narrow(xml->GetResultText());
+        Object again;
+        ASSERT_TRUE(again->LoadFromFile(PathText(file).c_str())) << Narrow(again->GetResultText());
+        EXPECT_TRUE(again->GetXmlString() == c.text) << Narrow(again->GetXmlString().c_str());
+    }
+}
+
 // The XML files that come with the machine load, and a save gives back their bytes exactly.
 TEST(FileSlots, RealFilesSaveTheirOwnBytes) {
     std::vector<fs::path> files;
