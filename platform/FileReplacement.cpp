@@ -1,5 +1,6 @@
-// Saves through a temporary file beside the target, renamed over it once the content is on disk: the
-// system calls of both platforms, and the commit and abandon steps they share.
+// Saves through a temporary file beside the target, renamed over it once the content is on disk, or in
+// place where a rename would lose what the file had: the system calls of both platforms, and the
+// commit and abandon steps they share.
 #ifdef _WIN32
 #define _CRT_RAND_S  // rand_s, declared by stdlib.h only when asked for before its first inclusion
 #endif
@@ -9,8 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/LastError.h"
 #include "platform/WideFile.h"
@@ -21,8 +25,10 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/Utf8Codec.h"
@@ -44,8 +50,9 @@ bool Fail(uint32_t code) {
 // Fills `bytes` from the system's random source; true on success.
 bool RandomBytes(unsigned char* bytes, size_t count);
 
-// A fresh temporary name: 62^12 choices, so that nobody can create it ahead of the save.
-std::string TemporaryName() {
+// Fills `letters` (kRandomLetters of them) with random letters and digits: 62^12 choices, so that nobody
+// can create a temporary name ahead of the save. Allocates nothing.
+void RandomLetters(char* letters) {
     unsigned char bytes[kRandomLetters];
     if (!RandomBytes(bytes, sizeof bytes)) {
         // The exclusive creation keeps even a guessable name safe; the clock and a counter at least make
@@ -58,10 +65,17 @@ std::string TemporaryName() {
             byte = static_cast<unsigned char>(state >> 56);
         }
     }
-    std::string name = ".save-";
-    for (const unsigned char byte : bytes)
-        name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
-    return name + ".tmp";
+    for (size_t i = 0; i < kRandomLetters; ++i)
+        letters[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
+
+constexpr char kNamePrefix[] = ".save-";
+
+// A fresh temporary name.
+std::string TemporaryName() {
+    std::string name = std::string(kNamePrefix) + std::string(kRandomLetters, '\0') + ".tmp";
+    RandomLetters(name.data() + sizeof kNamePrefix - 1);
+    return name;
 }
 
 // Closes a stream that has already failed, keeping the code of that failure.
@@ -176,6 +190,26 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
     return 0;
 }
 
+// Every save of a disk file goes through a temporary file here, which needs no room reserved: a full
+// disk fails its commit.
+bool ReserveOnSystem(FileReplacement&, int64_t) {
+    return true;
+}
+
+// A device or a pipe takes the content as it comes.
+bool CommitInPlace(FILE* stream, const FileReplacement&) {
+    if (FlushFile(stream) && NoStreamError(stream)) return CloseFile(stream);
+    DiscardStream(stream);
+    return false;
+}
+
+void DropPendingBytes(const FileReplacement&) {}
+
+// The temporary file has its name from the start.
+bool NameTemporary(FILE*, FileReplacement&) {
+    return true;
+}
+
 bool SyncStream(FILE* stream) {
     if (TakeFileFault(&FileFaults::failSync)) return Fail(kErrorWriteFault);
     const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -206,6 +240,7 @@ void RemoveTemporary(FileReplacement& replacement) {
 #else
 
 constexpr int kLinkHops = 40;  // the kernel's own limit on symbolic links in one lookup
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 bool RandomBytes(unsigned char* bytes, size_t count) {
     return getrandom(bytes, count, GRND_NONBLOCK) == static_cast<ssize_t>(count);
@@ -217,6 +252,24 @@ size_t FolderLength(const Text& name) {
     const size_t separator = name.find_last_of('/');
     return separator == Text::npos ? 0 : separator + 1;
 }
+
+// Closes the descriptor it still holds when it goes.
+struct Descriptor {
+    int value = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Close(); }
+    void Close() {
+        if (value >= 0) close(value);
+        value = -1;
+    }
+    int Release() {
+        const int released = value;
+        value = -1;
+        return released;
+    }
+};
 
 int ReadLink(const std::string& name, std::string& text) {
     std::string buffer(256, '\0');
@@ -232,6 +285,18 @@ int ReadLink(const std::string& name, std::string& text) {
     }
 }
 
+// The kernel follows a link that sits in a sticky folder anyone may write only for the link's owner
+// or the folder's (fs.protected_symlinks, set by default), so that a link another user planted in /tmp
+// cannot lead a victim's open elsewhere. The save follows links by hand and renames onto what they
+// name, which the kernel's check never sees: it makes the same check, whatever the setting says.
+int MayFollow(const std::string& link, const struct stat& status) {
+    const std::string folder = link.substr(0, FolderLength(link));
+    struct stat folderStatus;
+    if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0) return errno;
+    if ((folderStatus.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return 0;
+    return status.st_uid == geteuid() || status.st_uid == folderStatus.st_uid ? 0 : EACCES;
+}
+
 // Follows the symbolic links that `name` ends in, rewriting it; a relative link is read from the link's
 // own folder, as the kernel reads it. `exists` tells whether a file is at the end of the chain, whose
 // lstat is then in `status`: a link that leads nowhere saves to the file it names.
@@ -244,6 +309,7 @@ int ResolveLinks(std::string& name, struct stat& status, bool& exists, bool& fol
         exists = true;
         if (!S_ISLNK(status.st_mode)) return 0;
         if (hop == kLinkHops) return ELOOP;
+        if (const int error = MayFollow(name, status)) return error;
         std::string link;
         if (const int error = ReadLink(name, link)) return error;
         if (link.empty()) return ENOENT;
@@ -252,18 +318,124 @@ int ResolveLinks(std::string& name, struct stat& status, bool& exists, bool& fol
     }
 }
 
-// The replaced file's owner and group where the process may set them, then its permission bits (in
-// that order: a change of owner clears the set-ID bits).
-int KeepOwnerAndMode(int descriptor, const struct stat& status) {
-    if (fchown(descriptor, status.st_uid, status.st_gid) != 0) {
-        if (errno != EPERM) return errno;
-        // The group alone, which an owner may give to a file when it belongs to that group.
-        if (fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) != 0) {
+struct Attribute {
+    std::string name;
+    std::string value;
+};
+
+// One extended attribute's value; false when it cannot be read.
+bool ReadAttribute(int descriptor, const char* name, std::string& value) {
+    for (;;) {
+        const ssize_t size = fgetxattr(descriptor, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t read = fgetxattr(descriptor, name, value.data(), value.size());
+        if (read >= 0) {
+            value.resize(static_cast<size_t>(read));
+            return true;
         }
+        if (errno != ERANGE) return false;  // else it grew in between
     }
-    // Some file systems (FAT) have no permission bits to set.
-    if (fchmod(descriptor, status.st_mode & 07777) != 0 && errno != EPERM && errno != EOPNOTSUPP)
-        return errno;
+}
+
+// Every extended attribute of the replaced file, ACLs among them, read before the temporary file
+// exists (nothing after its creation allocates). False when one cannot be read (the user may write the
+// file but not read it): the new file could not have it.
+bool ReadAttributes(int descriptor, std::vector<Attribute>& attributes) {
+    std::string names;
+    for (;;) {
+        const ssize_t size = flistxattr(descriptor, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;  // a file system without extended attributes
+        names.resize(static_cast<size_t>(size));
+        const ssize_t listed = size == 0 ? 0 : flistxattr(descriptor, names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<size_t>(listed));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    for (size_t at = 0; at < names.size();) {
+        const char* const name = names.c_str() + at;
+        at += std::strlen(name) + 1;
+        Attribute attribute{name, {}};
+        if (!ReadAttribute(descriptor, name, attribute.value)) return false;
+        attributes.push_back(std::move(attribute));
+    }
+    return true;
+}
+
+// Gives the temporary file all of the replaced file that a rename would otherwise lose: its owner and
+// group, extended attributes and permission bits. False when it does not hold them all afterwards.
+bool KeepAttributes(int descriptor, const struct stat& status, const std::vector<Attribute>& attributes) {
+    // The owner first: a change of owner clears the set-ID bits and a file's capabilities.
+    if (fchown(descriptor, status.st_uid, status.st_gid) != 0) return false;
+    bool acl = false;
+    for (const Attribute& attribute : attributes) {
+        if (fsetxattr(descriptor, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                      0) != 0)
+            return false;
+        acl = acl || attribute.name == kAccessAcl;
+    }
+    // A folder with a default ACL hands one to every new file, also where the replaced file had none.
+    if (!acl && fremovexattr(descriptor, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    // Some file systems (FAT) have no permission bits to set, and a set-group-ID bit the process may not
+    // give is dropped without a word: the new file's own status decides.
+    static_cast<void>(fchmod(descriptor, status.st_mode & 07777));
+    struct stat kept;
+    return fstat(descriptor, &kept) == 0 && kept.st_uid == status.st_uid && kept.st_gid == status.st_gid &&
+           (kept.st_mode & 07777) == (status.st_mode & 07777);
+}
+
+// The name of an open file under /proc, through which anyone may give an unnamed file a name.
+void ProcName(int descriptor, char (&name)[32]) {
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", descriptor);
+}
+
+// Creates an unnamed file in `folder`; -1 where the file system has none, or where it could not be
+// named later (no /proc), and the caller falls back to a named file. `error` is set for a failure that
+// a named file would meet too (a folder the process may not write).
+int CreateUnnamed(const std::string& folder, mode_t mode, int& error) {
+    error = 0;
+    const int descriptor =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (descriptor < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = errno;
+        return -1;
+    }
+    char name[32];
+    ProcName(descriptor, name);
+    struct stat named, opened;
+    if (stat(name, &named) == 0 && fstat(descriptor, &opened) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+        return descriptor;
+    close(descriptor);
+    return -1;
+}
+
+// Fresh random letters for both temporary names, in place.
+void RenewTemporaryName(FileReplacement& replacement) {
+    char letters[kRandomLetters];
+    RandomLetters(letters);
+    const size_t system = FolderLength(replacement.systemTemporary) + sizeof kNamePrefix - 1;
+    const size_t wide = FolderLength(replacement.temporary) + sizeof kNamePrefix - 1;
+    for (size_t i = 0; i < kRandomLetters; ++i) {
+        replacement.systemTemporary[system + i] = letters[i];
+        replacement.temporary[wide + i] = static_cast<ZChar>(letters[i]);
+    }
+}
+
+// Writes a regular file in place through `descriptor`, the target opened for writing.
+uint32_t BeginInPlace(Descriptor& descriptor, const struct stat& status, FileReplacement& replacement) {
+    // Opened without waiting only for the check.
+    const int flags = fcntl(descriptor.value, F_GETFL);
+    if (flags < 0 || fcntl(descriptor.value, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    // fdopen neither empties nor moves: the content goes from the file's first byte.
+    FILE* const stream = fdopen(descriptor.value, "wb");
+    if (stream == nullptr) return errno != 0 ? errno : EIO;
+    descriptor.Release();
+    replacement.stream = stream;
+    replacement.oldLength = status.st_size;
     return 0;
 }
 
@@ -286,13 +458,16 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
     }
 
     const std::string folder = name.substr(0, FolderLength(name));
+    Descriptor existing;
+    std::vector<Attribute> attributes;
+    bool inPlace = false;
     if (exists) {
-        // The check a plain open for writing makes, without emptying the file. Root passes it.
-        const int check = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (check < 0) return errno;
-        const int error = fstat(check, &status) == 0 ? 0 : errno;
-        close(check);
-        if (error != 0) return error;
+        // The check a plain open for writing makes, without emptying the file. Root passes it. A save
+        // in place writes through this descriptor.
+        existing.value = open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (existing.value < 0) return errno;
+        if (fstat(existing.value, &status) != 0) return errno;
+        inPlace = status.st_nlink != 1 || !ReadAttributes(existing.value, attributes);
     } else {
         struct stat folderStatus;
         if (stat(folder.empty() ? "." : folder.c_str(), &folderStatus) != 0) return errno;
@@ -301,44 +476,123 @@ uint32_t BeginOnSystem(const ZChar* path, FileReplacement& replacement) {
     }
 
     if (TakeFileFault(&FileFaults::failOpen)) return kErrorAccessDenied;
-    // Both names are made before the file exists, so that nothing after its creation can run out of
-    // memory and leave it behind.
-    const ZString targetFolder = target.substr(0, FolderLength(target));
-    std::string temporaryName;
-    std::string temporary;
-    ZString wideTemporary;
-    int descriptor = -1;
-    for (int attempt = 0; descriptor < 0 && attempt < kNameAttempts; ++attempt) {
-        temporaryName = TemporaryName();
-        temporary = folder + temporaryName;
-        wideTemporary = targetFolder + ZString(temporaryName.begin(), temporaryName.end());
-        // O_EXCL fails on any name that is taken, a symbolic link's included; O_NOFOLLOW says so twice.
-        // The mode is that of a plain open for a new file; a replaced file's bits follow at once, and until
-        // then nobody but the owner can open it.
-        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          exists ? 0600 : 0666);
-        if (descriptor < 0 && errno != EEXIST) return errno;
+    if (!inPlace) {
+        // Both names are made before the file exists, so that nothing after its creation can run out of
+        // memory and leave it behind. The mode is that of a plain open for a new file; a replaced file's
+        // bits follow at once, and until then nobody but the owner can open it.
+        const ZString targetFolder = target.substr(0, FolderLength(target));
+        const mode_t mode = exists ? 0600 : 0666;
+        std::string temporary = folder + TemporaryName();
+        ZString wideTemporary = targetFolder + ZString(temporary.begin() + folder.size(), temporary.end());
+        int error = 0;
+        Descriptor created;
+        created.value = CreateUnnamed(folder, mode, error);
+        const bool unnamed = created.value >= 0;
+        for (int attempt = 0; created.value < 0 && error == 0; ++attempt) {
+            if (attempt > 0) {
+                temporary = folder + TemporaryName();
+                wideTemporary = targetFolder + ZString(temporary.begin() + folder.size(), temporary.end());
+            }
+            // O_EXCL fails on any name that is taken, a symbolic link's included; O_NOFOLLOW says so
+            // twice.
+            created.value =
+                open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (created.value < 0 && (errno != EEXIST || attempt + 1 == kNameAttempts)) error = errno;
+        }
+        const auto drop = [&] {
+            created.Close();
+            if (!unnamed) unlink(temporary.c_str());
+        };
+        if (error != 0) {
+            // A folder the process may not write still lets it write a file there in place.
+            if (!exists || (error != EACCES && error != EPERM)) return error;
+            inPlace = true;
+        } else if (exists && !KeepAttributes(created.value, status, attributes)) {
+            drop();
+            inPlace = true;
+        } else {
+            FILE* const stream = fdopen(created.value, "wb");
+            if (stream == nullptr) {
+                error = errno != 0 ? errno : EIO;
+                drop();
+                return error;
+            }
+            created.Release();
+            replacement.stream = stream;
+            replacement.temporary = std::move(wideTemporary);
+            replacement.systemTemporary = std::move(temporary);
+            replacement.unnamed = unnamed;
+        }
     }
-    if (descriptor < 0) return EEXIST;
-    int error = exists ? KeepOwnerAndMode(descriptor, status) : 0;
-    FILE* const stream = error == 0 ? fdopen(descriptor, "wb") : nullptr;
-    if (stream == nullptr) {
-        if (error == 0) error = errno != 0 ? errno : EIO;
-        close(descriptor);
-        unlink(temporary.c_str());
-        return error;
+    if (inPlace) {
+        if (const uint32_t error = BeginInPlace(existing, status, replacement)) return error;
     }
-    replacement.stream = stream;
-    replacement.temporary = std::move(wideTemporary);
     replacement.target = std::move(target);
     replacement.systemTarget = std::move(name);
-    replacement.systemTemporary = std::move(temporary);
     return 0;
+}
+
+bool ReserveOnSystem(FileReplacement& replacement, int64_t length) {
+    if (replacement.oldLength < 0 || length == 0) return true;
+    const int descriptor = fileno(replacement.stream);
+    int result;
+    do {
+        result = fallocate(descriptor, 0, 0, length);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        replacement.grown = replacement.grown || length > replacement.oldLength;
+        return true;
+    }
+    const int error = errno;
+    // Such a file system writes as it always did.
+    if (error == EOPNOTSUPP || error == ENOSYS) return true;
+    // A reservation that failed part of the way may have made the file longer.
+    if (ftruncate(descriptor, replacement.oldLength) != 0) {
+    }
+    return Fail(error);
 }
 
 bool SyncStream(FILE* stream) {
     if (TakeFileFault(&FileFaults::failSync)) return Fail(kErrorWriteFault);
     return fsync(fileno(stream)) == 0 || Fail(errno);
+}
+
+// A regular file takes the length written, and is synced as a temporary file would be.
+bool CommitInPlace(FILE* stream, const FileReplacement& replacement) {
+    bool done = FlushFile(stream) && NoStreamError(stream);
+    if (done && replacement.oldLength >= 0) {
+        const off_t length = ftello(stream);
+        done = length >= 0 && ftruncate(fileno(stream), length) == 0;
+        if (!done) Fail(errno);
+        done = done && SyncStream(stream);
+    }
+    if (done) return CloseFile(stream);
+    DiscardStream(stream);
+    return false;
+}
+
+// In place, what the stream still holds never reaches the target, and a reservation's room goes.
+void DropPendingBytes(const FileReplacement& replacement) {
+    if (replacement.oldLength < 0) return;
+    __fpurge(replacement.stream);
+    if (replacement.grown && ftruncate(fileno(replacement.stream), replacement.oldLength) != 0) {
+    }
+}
+
+// An unnamed temporary file takes its name, a fresh one where another file has taken it meanwhile.
+bool NameTemporary(FILE* stream, FileReplacement& replacement) {
+    if (!replacement.unnamed) return true;
+    char name[32];
+    ProcName(fileno(stream), name);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (linkat(AT_FDCWD, name, AT_FDCWD, replacement.systemTemporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            replacement.unnamed = false;
+            return true;
+        }
+        if (errno != EEXIST) return Fail(errno);
+        RenewTemporaryName(replacement);
+    }
+    return Fail(EEXIST);
 }
 
 bool MoveOverTarget(const FileReplacement& replacement) {
@@ -359,11 +613,13 @@ void SyncFolder(const FileReplacement& replacement) {
 void ForgetTemporary(FileReplacement& replacement) {
     replacement.temporary.clear();
     replacement.systemTemporary.clear();
+    replacement.unnamed = false;
 }
 
+// An unnamed file went with its descriptor, and its name may be another's.
 void RemoveTemporary(FileReplacement& replacement) {
     const int code = errno;
-    unlink(replacement.systemTemporary.c_str());
+    if (!replacement.unnamed) unlink(replacement.systemTemporary.c_str());
     errno = code;
     ForgetTemporary(replacement);
 }
@@ -382,16 +638,18 @@ bool BeginReplacement(const ZChar* path, FileReplacement& replacement) {
     return Fail(error);
 }
 
+bool ReserveReplacement(FileReplacement& replacement, int64_t length) {
+    if (replacement.stream == nullptr || length < 0) return Fail(kErrorInvalidArgument);
+    return ReserveOnSystem(replacement, length);
+}
+
 bool CommitReplacement(FileReplacement& replacement) {
     FILE* const stream = replacement.stream;
     if (stream == nullptr) return Fail(kErrorInvalidArgument);
     replacement.stream = nullptr;
-    if (replacement.temporary.empty()) {
-        if (FlushFile(stream) && NoStreamError(stream)) return CloseFile(stream);
-        DiscardStream(stream);
-        return false;
-    }
-    bool done = FlushFile(stream) && NoStreamError(stream) && SyncStream(stream);
+    if (replacement.temporary.empty()) return CommitInPlace(stream, replacement);
+    bool done = FlushFile(stream) && NoStreamError(stream) && SyncStream(stream) &&
+                NameTemporary(stream, replacement);
     if (done) {
         done = CloseFile(stream);
     } else {
@@ -410,6 +668,7 @@ bool CommitReplacement(FileReplacement& replacement) {
 void AbandonReplacement(FileReplacement& replacement) {
     if (replacement.stream == nullptr) return;
     const uint32_t code = LastErrorCode();
+    DropPendingBytes(replacement);
     std::fclose(replacement.stream);
     replacement.stream = nullptr;
     if (!replacement.temporary.empty()) RemoveTemporary(replacement);

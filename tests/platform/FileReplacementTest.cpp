@@ -1,7 +1,9 @@
 // Saves through a temporary file: the target changes only at the commit, and every failure leaves it
-// byte for byte as it was, with no temporary file left behind.
+// byte for byte as it was, with no temporary file left behind. Saves in place where a rename would lose
+// what the file had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +20,16 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <optional>
 #endif
 
 namespace zeb {
@@ -67,6 +74,20 @@ std::set<std::string> Tree(const fs::path& folder) {
     return entries;
 }
 
+// Whether the file system under `folder` creates unnamed files and /proc can name them: a save's
+// temporary file then shows in the folder only once it is complete.
+bool HasUnnamedFiles(const fs::path& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return false;
+#else
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (descriptor < 0) return false;
+    close(descriptor);
+    return access("/proc/self/fd", F_OK) == 0;
+#endif
+}
+
 bool NoFaultsPending() {
     const FileFaults pending = PendingFileFaults();
     return pending.failOpen == 0 && pending.shortRead == 0 && pending.failWrite == 0 &&
@@ -80,6 +101,7 @@ class FileReplacementTest : public testing::Test {
         dir_ = fs::temp_directory_path() /
                ("zeb-replace-" + std::to_string(random()) + std::to_string(random()));
         ASSERT_TRUE(fs::create_directory(dir_));
+        unnamed_ = HasUnnamedFiles(dir_);
     }
     void TearDown() override {
         SetFileFaults({});
@@ -98,11 +120,25 @@ class FileReplacementTest : public testing::Test {
     }
     fs::path Doc() const { return dir_ / "doc.xml"; }
 
-    // The whole save: begin, one write, commit.
-    static bool Save(const ZString& path, const std::string& content) {
+    // What a save in progress shows in the folder: its temporary file, unless that has no name yet.
+    std::set<std::string> Pending(const FileReplacement& replacement) const {
+        if (unnamed_) return {};
+        return {fs::path(replacement.temporary).filename().string()};
+    }
+
+    // The whole save: begin, write, commit. With `reserve`, the length is reserved after the first three
+    // bytes, as a caller that writes a byte-order mark first does.
+    static bool Save(const ZString& path, const std::string& content, bool reserve = false) {
         FileReplacement replacement;
         if (!BeginReplacement(path.c_str(), replacement)) return false;
-        const bool written = WriteBytes(replacement.stream, content.data(), content.size()) == content.size();
+        const size_t head = reserve ? std::min<size_t>(3, content.size()) : 0;
+        bool written = WriteBytes(replacement.stream, content.data(), head) == head;
+        if (written && reserve)
+            written = ReserveReplacement(replacement, static_cast<int64_t>(content.size()));
+        if (written) {
+            const size_t rest = content.size() - head;
+            written = WriteBytes(replacement.stream, content.data() + head, rest) == rest;
+        }
         if (!written) {
             AbandonReplacement(replacement);
             return false;
@@ -111,6 +147,7 @@ class FileReplacementTest : public testing::Test {
     }
 
     fs::path dir_;
+    bool unnamed_ = false;
 };
 
 TEST_F(FileReplacementTest, NewFileAppearsOnlyAtCommit) {
@@ -128,7 +165,7 @@ TEST_F(FileReplacementTest, NewFileAppearsOnlyAtCommit) {
     ASSERT_FALSE(replacement.temporary.empty());
     const fs::path temporary(replacement.temporary);
     EXPECT_TRUE(fs::equivalent(temporary.parent_path(), dir_));
-    EXPECT_EQ(Tree(dir_), std::set<std::string>{temporary.filename().string()});
+    EXPECT_EQ(Tree(dir_), Pending(replacement));
 
     EXPECT_EQ(WriteBytes(replacement.stream, kOld.data(), kOld.size()), kOld.size());
     EXPECT_TRUE(CommitReplacement(replacement));
@@ -307,7 +344,7 @@ TEST_F(FileReplacementTest, AbandonRemovesOnlyTheTemporaryFile) {
         FileReplacement replacement;
         ASSERT_TRUE(BeginReplacement(PathOf(ZEB_T("doc.xml")).c_str(), replacement));
         EXPECT_EQ(WriteBytes(replacement.stream, "new", 3), 3u);
-        EXPECT_EQ(Tree(dir_).size(), before.size() + 1);
+        EXPECT_EQ(Tree(dir_).size(), before.size() + Pending(replacement).size());
 
         // The caller's first failure survives the clean-up, also a second one.
         for (int round = 0; round < 2; ++round) {
@@ -335,7 +372,7 @@ TEST_F(FileReplacementTest, ConcurrentSavesEachHaveTheirOwnFile) {
     ASSERT_TRUE(BeginReplacement(PathOf(ZEB_T("doc.xml")).c_str(), first));
     ASSERT_TRUE(BeginReplacement(PathOf(ZEB_T("doc.xml")).c_str(), second));
     EXPECT_NE(first.temporary, second.temporary);
-    EXPECT_EQ(Tree(dir_).size(), 3u);
+    EXPECT_EQ(Tree(dir_).size(), 1 + Pending(first).size() + Pending(second).size());
     EXPECT_EQ(WriteBytes(first.stream, "first", 5), 5u);
     EXPECT_EQ(WriteBytes(second.stream, "second", 6), 6u);
     EXPECT_TRUE(CommitReplacement(second));
@@ -359,6 +396,18 @@ int ExitOfChild(const std::function<void()>& body) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kOtherUser = 65533;
+
+// In a forked child run as root: takes on the user `uid`, with the group of the same number and no
+// other.
+void BecomeUser(uid_t uid) {
+    if (uid == geteuid()) return;
+    ASSERT_EQ(setgroups(0, nullptr), 0);
+    ASSERT_EQ(setgid(uid), 0);
+    ASSERT_EQ(setuid(uid), 0);
 }
 
 #endif
@@ -538,6 +587,264 @@ TEST_F(FileReplacementTest, FifoIsWrittenInPlace) {
     EXPECT_EQ(received, kOld);
     EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
     EXPECT_EQ(Tree(dir_), std::set<std::string>{"pipe"});
+}
+
+// Where a rename would give the name a new file without what the old one had, the save writes the old
+// file in place: the same file, owner, group and mode, the new bytes for every hard link, nothing else in
+// the folder. With and without a reservation, and over a longer old content.
+TEST_F(FileReplacementTest, WritesInPlaceWhereARenameWouldLoseSomething) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+    struct Case {
+        const char* name;
+        uid_t saver;
+        mode_t folderMode;
+        bool hardLink;
+    };
+    const Case cases[] = {
+        {"a second hard link", 0, 0755, true},
+        {"a folder the saver may not write", kNobody, 0755, false},
+        {"another user's file the saver may write", kNobody, 0777, false},
+    };
+    const fs::path folder = dir_ / "f";
+    const fs::path file = folder / "doc.xml";
+    const ZString path = PathOf(ZEB_T("f/doc.xml"));
+    const std::string content = "\xEF\xBB\xBFnew";
+    for (const Case& c : cases) {
+        for (const bool reserve : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reserve ? ", reserved" : ""));
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+            WriteWhole(file, "a longer old content\r\n");
+            ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+            ASSERT_EQ(chown(file.c_str(), 0, 4242), 0);
+            if (c.hardLink) fs::create_hard_link(file, folder / "link");
+            struct stat before;
+            ASSERT_EQ(stat(file.c_str(), &before), 0);
+            const std::set<std::string> entries = Tree(dir_);
+
+            const int exit = ExitOfChild([&] {
+                BecomeUser(c.saver);
+                EXPECT_TRUE(Save(path, content, reserve)) << LastErrorCode();
+            });
+            EXPECT_EQ(exit, 0);
+            EXPECT_TRUE(HoldsExactly(file, content));
+            if (c.hardLink) {
+                EXPECT_TRUE(HoldsExactly(folder / "link", content));
+            }
+            struct stat after;
+            ASSERT_EQ(stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Tree(dir_), entries);
+        }
+    }
+}
+
+// An ACL as the kernel keeps it in an extended attribute: the version, then (tag, permissions, id)
+// entries in the order of their tags. The owner may read and write, `user` and the group read.
+std::string AclValue(uint32_t user) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t permissions;
+        uint32_t id;
+    };
+    constexpr uint32_t kNoId = ~0u;
+    const Entry entries[] = {
+        {0x01, 6, kNoId}, {0x02, 4, user}, {0x04, 4, kNoId}, {0x10, 4, kNoId}, {0x20, 0, kNoId}};
+    std::string value("\x02\0\0\0", 4);
+    for (const Entry& entry : entries)
+        value.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    return value;
+}
+
+std::optional<std::string> AttributeOf(const fs::path& file, const char* name) {
+    char value[1024];
+    const ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
+    if (size < 0) return std::nullopt;
+    return std::string(value, static_cast<size_t>(size));
+}
+
+// A replaced file keeps its extended attributes and its ACL, and takes no ACL from a folder that hands
+// one down to new files. Rows the file system cannot hold are skipped.
+TEST_F(FileReplacementTest, KeepsExtendedAttributesAndAcls) {
+    struct Case {
+        const char* name;
+        const char* attribute;
+        std::string value;
+        bool onFolder;  // the value is the folder's default ACL; the file has none
+    };
+    const Case cases[] = {
+        {"a user attribute", "user.project", "zeb-demo", false},
+        {"an ACL", "system.posix_acl_access", AclValue(kNobody), false},
+        {"no ACL, in a folder that hands one down", "system.posix_acl_access", AclValue(kNobody), true},
+    };
+    const fs::path folder = dir_ / "f";
+    const fs::path file = folder / "doc.xml";
+    int held = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        WriteWhole(file, kOld);
+        const fs::path holder = c.onFolder ? folder : file;
+        const char* const attribute = c.onFolder ? "system.posix_acl_default" : c.attribute;
+        if (setxattr(holder.c_str(), attribute, c.value.data(), c.value.size(), 0) != 0) {
+            ASSERT_EQ(errno, ENOTSUP) << attribute;
+            continue;
+        }
+        ++held;
+        const std::optional<std::string> expected = AttributeOf(file, c.attribute);
+        ASSERT_EQ(expected.has_value(), !c.onFolder);
+        struct stat before;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+
+        EXPECT_TRUE(Save(PathOf(ZEB_T("f/doc.xml")), "new"));
+        EXPECT_TRUE(HoldsExactly(file, "new"));
+        EXPECT_EQ(AttributeOf(file, c.attribute), expected);
+        struct stat after;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(Tree(folder), std::set<std::string>{"doc.xml"});
+    }
+    if (held == 0) GTEST_SKIP() << "no extended attributes on this file system";
+}
+
+// A file size limit stands in for a full disk: a save in place whose reservation cannot be met fails
+// before the target changes, also by the byte-order mark written ahead of the reservation.
+TEST_F(FileReplacementTest, ReservationThatCannotBeMetChangesNothing) {
+    constexpr int64_t kLimit = 64 * 1024;
+    WriteWhole(Doc(), kOld);
+    fs::create_hard_link(Doc(), dir_ / "link");  // so that the save is in place
+    const std::set<std::string> before = Tree(dir_);
+    const ZString path = PathOf(ZEB_T("doc.xml"));
+    const int exit = ExitOfChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        limit.rlim_cur = kLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        FileReplacement replacement;
+        ASSERT_TRUE(BeginReplacement(path.c_str(), replacement));
+        EXPECT_TRUE(replacement.temporary.empty());
+        EXPECT_EQ(WriteBytes(replacement.stream, "\xEF\xBB\xBF", 3), 3u);
+        SetLastErrorCode(0);
+        EXPECT_FALSE(ReserveReplacement(replacement, 4 * kLimit));
+        EXPECT_EQ(LastErrorCode(), kErrorFileTooLarge);
+        AbandonReplacement(replacement);
+    });
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(Tree(dir_), before);
+    EXPECT_TRUE(HoldsExactly(Doc(), kOld));
+    EXPECT_TRUE(HoldsExactly(dir_ / "link", kOld));
+}
+
+// A save killed before its commit leaves nothing in the folder, where the file system can create the
+// temporary file unnamed.
+TEST_F(FileReplacementTest, KilledSaveLeavesNothingBehind) {
+    if (!unnamed_) GTEST_SKIP() << "no unnamed files on this file system";
+    const ZString path = PathOf(ZEB_T("doc.xml"));
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over a file" : "new file");
+        if (existing) {
+            WriteWhole(Doc(), kOld);
+        }
+        const std::set<std::string> before = Tree(dir_);
+        const int exit = ExitOfChild([&] {
+            FileReplacement replacement;
+            ASSERT_TRUE(BeginReplacement(path.c_str(), replacement));
+            const std::string bytes(1 << 20, 'n');
+            EXPECT_EQ(WriteBytes(replacement.stream, bytes.data(), bytes.size()), bytes.size());
+            EXPECT_TRUE(FlushFile(replacement.stream));
+            kill(getpid(), SIGKILL);
+        });
+        EXPECT_EQ(exit, 128 + SIGKILL);
+        EXPECT_EQ(Tree(dir_), before);
+        if (existing) {
+            EXPECT_TRUE(HoldsExactly(Doc(), kOld));
+        }
+        fs::remove(Doc());
+    }
+}
+
+// An unnamed temporary file takes its name only at the commit. A file that took that name meanwhile is
+// another's: the commit names its file afresh and leaves that one alone.
+TEST_F(FileReplacementTest, NameTakenBeforeTheCommitIsLeftAlone) {
+    if (!unnamed_) GTEST_SKIP() << "no unnamed files on this file system";
+    WriteWhole(Doc(), kOld);
+    FileReplacement replacement;
+    ASSERT_TRUE(BeginReplacement(PathOf(ZEB_T("doc.xml")).c_str(), replacement));
+    const fs::path taken(replacement.temporary);
+    WriteWhole(taken, "another's");
+    EXPECT_EQ(WriteBytes(replacement.stream, "new", 3), 3u);
+    EXPECT_TRUE(CommitReplacement(replacement));
+    EXPECT_TRUE(HoldsExactly(Doc(), "new"));
+    EXPECT_TRUE(HoldsExactly(taken, "another's"));
+    EXPECT_EQ(Tree(dir_), (std::set<std::string>{"doc.xml", taken.filename().string()}));
+}
+
+// A link in a sticky folder that anyone may write (as /tmp) leads a save only where the kernel would
+// follow it: when it belongs to the saver or to the folder's owner. Each step of a chain is held to
+// that; a refused save creates and changes nothing. '@' at the start of a link stands for the test
+// folder.
+TEST_F(FileReplacementTest, LinkInAStickyFolderIsFollowedOnlyAsTheKernelWould) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant links of other users";
+    struct Link {
+        const char* name;
+        const char* text;
+        uid_t owner;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;  // in the sticky folder
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link", {{"link", "@/victim/doc.xml", kNobody}}, false},
+        {"the saver's own link", {{"link", "@/victim/doc.xml", kOtherUser}}, true},
+        {"the folder owner's link", {{"link", "@/victim/doc.xml", 0}}, true},
+        {"the saver's link to another user's",
+         {{"link", "second", kOtherUser}, {"second", "@/victim/doc.xml", kNobody}},
+         false},
+    };
+    const fs::path shared = dir_ / "shared";
+    const fs::path victim = dir_ / "victim";
+    const fs::path file = victim / "doc.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(shared);
+        fs::remove_all(victim);
+        fs::create_directory(shared);
+        ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        fs::create_directory(victim);
+        ASSERT_EQ(chown(victim.c_str(), kOtherUser, kOtherUser), 0);
+        WriteWhole(file, kOld);
+        ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+        for (const Link& link : c.links) {
+            std::string text = link.text;
+            if (text[0] == '@') text = dir_.string() + text.substr(1);
+            fs::create_symlink(text, shared / link.name);
+            ASSERT_EQ(lchown((shared / link.name).c_str(), link.owner, link.owner), 0);
+        }
+        const std::set<std::string> before = Tree(dir_);
+
+        const ZString path = PathOf(ZEB_T("shared/link"));
+        const int exit = ExitOfChild([&] {
+            BecomeUser(kOtherUser);
+            SetLastErrorCode(0);
+            EXPECT_EQ(Save(path, "new"), c.followed);
+            if (!c.followed) {
+                EXPECT_EQ(LastErrorCode(), kErrorAccessDenied);
+            }
+        });
+        EXPECT_EQ(exit, 0);
+        EXPECT_TRUE(HoldsExactly(file, c.followed ? "new" : kOld));
+        EXPECT_EQ(Tree(dir_), before);
+        for (const Link& link : c.links)
+            EXPECT_TRUE(fs::is_symlink(shared / link.name)) << link.name;
+    }
 }
 
 #endif
