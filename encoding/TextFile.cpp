@@ -334,6 +334,11 @@ bool TextFile::WriteBlock(const void* bytes, size_t count) {
     return true;
 }
 
+bool TextFile::Reserve(int64_t length) {
+    SetLastErrorCode(0);
+    return ReserveReplacement(replacement_, length) || ReportFileError(kErrorWriteFault);
+}
+
 bool TextFile::WriteText(const ZString& text) {
     resultLog.clear();
     const size_t count = text.size();
@@ -346,6 +351,7 @@ bool TextFile::WriteText(const ZString& text) {
             SetLastErrorCode(kErrorFileTooLarge);
             return ReportFileError();
         }
+        if (!Reserve(position + static_cast<int64_t>(count) * 2)) return false;
         if ((mode & ModeUtf16Be) == 0) {
             if (!WriteBlock(text.data(), count * sizeof(ZChar))) return false;
         } else {
@@ -379,6 +385,7 @@ bool TextFile::WriteText(const ZString& text) {
         SetLastErrorCode(kErrorFileTooLarge);
         return ReportFileError();
     }
+    if (!Reserve(position + needed)) return false;
     StreamSink sink(replacement_.stream);
     const int64_t written = EncodeText(encodingName, text.data(), count, &sink, replaced);
     if (sink.failed) return ReportFileError(kErrorWriteFault);

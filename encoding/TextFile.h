@@ -24,8 +24,9 @@ class TextFile {
     ~TextFile();
 
     // Opens for reading (ModeRead: the mark or declared encoding is settled from the first 1024 bytes)
-    // or for writing (ModeWrite: a temporary file beside the target, with the mark of the mode's first
-    // mark bit). False after a "file_error" record.
+    // or for writing (ModeWrite: a temporary file beside the target, or the target itself where a new
+    // file could not be all the old one was, with the mark of the mode's first mark bit). False after a
+    // "file_error" record.
     bool OpenTextFile(const ZChar* path);
     // Replaces `text` with the request-size bytes from the position on, converted to UTF-16.
     bool ReadText(ZString& text);
@@ -55,6 +56,9 @@ class TextFile {
     // Writes `count` bytes at the position; a write of nothing fails like a failed one.
     bool WriteBlock(const void* bytes, size_t count);
     bool WriteMark(const uint8_t* bytes, int32_t length);
+    // Reserves the room of the whole file, `length` bytes with the mark, before its content is
+    // written: a save that writes in place fails on a full disk before the old content changes.
+    bool Reserve(int64_t length);
     // Appends "file_error" with the platform's last error, or `fallback` when the platform gave none
     // (a read that met the end of a file that shrank); returns false.
     bool ReportFileError(uint32_t fallback = 0);

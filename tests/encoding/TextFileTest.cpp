@@ -469,23 +469,33 @@ int InChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
+// Also where the save writes in place (a second hard link keeps the rename away): the room of the new
+// content is had before the first byte of the old one changes, in every form of a save.
 TEST_F(TextFileTest, AFullDiskKeepsTheOldFile) {
     const fs::path target = folder_ / "kept.xml";
-    WriteBytes(target, "<old/>");
-    const int status = InChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ZString log;
-        uint32_t flags = 0;
-        const ZString text = Z("<a>") + ZString(100000, ZChar('x')) + Z("</a>");
-        if (SaveDocumentFile(PathText(target).c_str(), text, &log, &flags)) return 1;
-        if (Printable(log).find("<file_error") == std::string::npos) return 2;
-        return 0;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadBytes(target), "<old/>");
-    EXPECT_EQ(Entries(), 1u);
+    for (const bool inPlace : {false, true}) {
+        for (const uint32_t form : {0u, uint32_t{ModeUtf8}, uint32_t{ModeUtf16Be}}) {
+            SCOPED_TRACE(std::string(inPlace ? "in place, " : "by rename, ") + std::to_string(form));
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+            WriteBytes(target, "<old/>");
+            if (inPlace) fs::create_hard_link(target, folder_ / "link.xml");
+            const int status = InChild([&] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit = {4096, 4096};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ZString log;
+                uint32_t flags = form;
+                const ZString text = Z("<a>") + ZString(100000, ZChar('x')) + Z("</a>");
+                if (SaveDocumentFile(PathText(target).c_str(), text, &log, &flags)) return 1;
+                if (Printable(log).find("<file_error") == std::string::npos) return 2;
+                return 0;
+            });
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(ReadBytes(target), "<old/>");
+            EXPECT_EQ(Entries(), inPlace ? 2u : 1u);
+        }
+    }
 }
 
 // Root writes any file, so the read-only case runs as another user.
