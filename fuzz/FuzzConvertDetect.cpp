@@ -7,10 +7,12 @@
 //   the rest  the bytes to decode
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "encoding/Conversion.h"
 #include "encoding/Detection.h"
+#include "encoding/EncodingNames.h"
 
 namespace {
 
@@ -32,6 +34,32 @@ void Check(bool holds) {
     if (!holds) std::abort();
 }
 
+// Collects what a save's conversion hands on.
+class Collect final : public zeb::ByteSink {
+  public:
+    bool Take(const uint8_t* bytes, size_t count) override {
+        this->bytes.insert(this->bytes.end(), bytes, bytes + count);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// A save's conversion of any units, lone surrogates and all, gives the bytes of one conversion.
+void CheckSaveConversion(const ZChar* units, int32_t count, const ZChar* name) {
+    ConversionRequest whole(ZEB_T("UTF-16"), units, count);
+    const int32_t size = ConvertText(whole, nullptr, name);
+    const size_t width = zeb::CodePageFromName(name) == zeb::kCodePageUtf32 ? 4 : 1;
+    std::vector<uint8_t> expected(static_cast<size_t>(size) * width);
+    whole.outputCount = size;
+    if (size > 0) Check(ConvertText(whole, expected.data(), nullptr) == size);
+    Collect collect;
+    bool replaced = false;
+    const int64_t measured = zeb::EncodeText(name, units, static_cast<size_t>(count), nullptr, replaced);
+    const int64_t written = zeb::EncodeText(name, units, static_cast<size_t>(count), &collect, replaced);
+    Check(measured == written);
+    if (size > 0) Check(collect.bytes == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text[static_cast<size_t>(units)] = 0;
     zeb::DetectDeclaredEncoding(text.data());
     zeb::IsUtf8Text(bytes.data(), count);
+    zeb::DetectMarklessForm(bytes.data(), count);
+    // The same bytes as UTF-16 units, lone surrogates and all, saved in the encoding and in UTF-32.
+    std::vector<ZChar> raw((size - 1) / 2);
+    if (!raw.empty()) std::memcpy(raw.data(), data + 1, raw.size() * sizeof(ZChar));
+    CheckSaveConversion(raw.data(), static_cast<int32_t>(raw.size()), name);
+    CheckSaveConversion(raw.data(), static_cast<int32_t>(raw.size()), ZEB_T("UTF-32"));
 
     // Back again: measure, then convert into exactly the measured room.
     if (units > 0) {
