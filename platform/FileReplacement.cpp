@@ -210,12 +210,6 @@ bool NameTemporary(FILE*, FileReplacement&) {
     return true;
 }
 
-bool SyncStream(FILE* stream) {
-    if (TakeFileFault(&FileFaults::failSync)) return Fail(kErrorWriteFault);
-    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    return FlushFileBuffers(file) || Fail(GetLastError());
-}
-
 bool MoveOverTarget(const FileReplacement& replacement) {
     if (TakeFileFault(&FileFaults::failRename)) return Fail(kErrorAccessDenied);
     return MoveFileExW(replacement.temporary.c_str(), replacement.target.c_str(),
@@ -552,11 +546,6 @@ bool ReserveOnSystem(FileReplacement& replacement, int64_t length) {
     return Fail(error);
 }
 
-bool SyncStream(FILE* stream) {
-    if (TakeFileFault(&FileFaults::failSync)) return Fail(kErrorWriteFault);
-    return fsync(fileno(stream)) == 0 || Fail(errno);
-}
-
 // A regular file takes the length written, and is synced as a temporary file would be.
 bool CommitInPlace(FILE* stream, const FileReplacement& replacement) {
     bool done = FlushFile(stream) && NoStreamError(stream);
@@ -564,7 +553,7 @@ bool CommitInPlace(FILE* stream, const FileReplacement& replacement) {
         const off_t length = ftello(stream);
         done = length >= 0 && ftruncate(fileno(stream), length) == 0;
         if (!done) Fail(errno);
-        done = done && SyncStream(stream);
+        done = done && SyncFile(stream);
     }
     if (done) return CloseFile(stream);
     DiscardStream(stream);
@@ -648,8 +637,8 @@ bool CommitReplacement(FileReplacement& replacement) {
     if (stream == nullptr) return Fail(kErrorInvalidArgument);
     replacement.stream = nullptr;
     if (replacement.temporary.empty()) return CommitInPlace(stream, replacement);
-    bool done = FlushFile(stream) && NoStreamError(stream) && SyncStream(stream) &&
-                NameTemporary(stream, replacement);
+    bool done =
+        FlushFile(stream) && NoStreamError(stream) && SyncFile(stream) && NameTemporary(stream, replacement);
     if (done) {
         done = CloseFile(stream);
     } else {

@@ -6,6 +6,7 @@
 #include "platform/LastError.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -267,6 +268,53 @@ bool FlushFile(FILE* file) {
     if (std::fflush(file) == 0) return true;
     KeepFailureCode();
     return false;
+}
+
+bool SyncFile(FILE* file) {
+    if (!FlushFile(file)) return false;
+    if (TakeFault(gFaults.failSync)) return Fail(kErrorWriteFault, false);
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (FlushFileBuffers(handle)) return true;
+    SetLastErrorCode(GetLastError());
+    return false;
+#else
+    if (::fsync(::fileno(file)) == 0) return true;
+    SetLastErrorCode(static_cast<uint32_t>(errno));
+    return false;
+#endif
+}
+
+bool IdentifyFile(const ZChar* path, FileIdentity& identity) {
+    if (path == nullptr) return Fail(kErrorInvalidArgument, false);
+#ifdef _WIN32
+    const HANDLE handle =
+        CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        SetLastErrorCode(GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    if (!known) SetLastErrorCode(GetLastError());
+    CloseHandle(handle);
+    if (!known) return false;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.file = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    return true;
+#else
+    std::string name;
+    if (!SystemFileName(path, name)) return false;
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0) {
+        SetLastErrorCode(static_cast<uint32_t>(errno));
+        return false;
+    }
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.file = static_cast<uint64_t>(status.st_ino);
+    return true;
+#endif
 }
 
 bool CloseFile(FILE* file) {

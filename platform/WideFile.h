@@ -44,11 +44,25 @@ bool FlushFile(FILE* file);
 // Closes the stream, also when closing reports a failure (its buffered bytes could not be written).
 bool CloseFile(FILE* file);
 
+// Flushes the stream and has the system put the file's bytes on its disk (fsync; FlushFileBuffers on
+// Windows). A pending failSync fault fails it with kErrorWriteFault and syncs nothing.
+bool SyncFile(FILE* file);
+
+// Which file a path names, symbolic links followed: its device (volume) and its number there. Two
+// names of one file, hard links included, give the same identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False (last error set) when the path names nothing that can be examined.
+bool IdentifyFile(const ZChar* path, FileIdentity& identity);
+
 // For tests: each counter makes that many of the next calls fail, counting down. A failed open opens
 // and creates nothing, with kErrorAccessDenied. A short read reads half the bytes asked for (rounded
 // down), with kErrorReadFault. A failed write writes nothing, with kErrorWriteFault. A failed close
-// closes the stream and returns false, with kErrorWriteFault. The sync and the rename of a save's
-// temporary file (FileReplacement.h) take failSync and failRename: a failed sync syncs nothing, with
+// closes the stream and returns false, with kErrorWriteFault. SyncFile, and the rename of a save's
+// temporary file (FileReplacement.h), take failSync and failRename: a failed sync syncs nothing, with
 // kErrorWriteFault; a failed rename renames nothing, with kErrorAccessDenied. passReads lets that many
 // reads through untouched before shortRead applies (a file that shrinks after its first read).
 // Counters are process-wide.
