@@ -153,7 +153,8 @@ bool BlobFile::OpenForRead(const ZChar* path) {
 bool BlobFile::OpenForWrite(const ZChar* path) {
     CloseBlobFile();
     if (path == nullptr) return false;
-    FILE* file = OpenWideFile(path, ZEB_T("wb"));
+    // Open for reading as well: the blobs already appended read back while the file is written.
+    FILE* file = OpenWideFile(path, ZEB_T("w+b"));
     if (file == nullptr) return false;
 
     // Count 0 and index offset 0 until the close writes the real ones: a reader tells a file whose
@@ -170,6 +171,7 @@ bool BlobFile::OpenForWrite(const ZChar* path) {
     }
     stream_ = file;
     writeMode_ = 1;
+    fileLength_ = kBlobHeaderSize;
     return true;
 }
 
@@ -192,12 +194,13 @@ int32_t BlobFile::AppendBlob(const uint8_t* bytes, uint32_t size) {
     entry.size = static_cast<int32_t>(size);
     if (WriteBytes(stream_, bytes, size) != size) return -1;
     entries_.push_back(entry);
+    fileLength_ = end + static_cast<int64_t>(size);
+    indexCurrent_ = false;
     return EntryCount() - 1;
 }
 
 uint32_t BlobFile::BlobSize(int32_t index) const {
-    // A stream opened for writing cannot be read; a failed read there would also mark it in error.
-    if (stream_ == nullptr || writeMode_ != 0 || index < 0 || index >= EntryCount()) return 0;
+    if (stream_ == nullptr || index < 0 || index >= EntryCount()) return 0;
     const BlobEntry& entry = entries_[static_cast<size_t>(index)];
     return IsReadable(entry) ? static_cast<uint32_t>(entry.size) : 0;
 }
@@ -205,14 +208,21 @@ uint32_t BlobFile::BlobSize(int32_t index) const {
 uint32_t BlobFile::ReadBlob(int32_t index, uint8_t* buffer, uint32_t capacity) {
     const uint32_t count = std::min(BlobSize(index), capacity);
     if (count == 0 || buffer == nullptr) return 0;
-    // Always positioned, whatever the stream did last.
+    // Always positioned, whatever the stream did last; the seek also ends a run of writes, whose bytes
+    // it flushes, and the next append seeks to the end before it writes.
     if (!SeekTo(stream_, entries_[static_cast<size_t>(index)].offset)) return 0;
     return static_cast<uint32_t>(ReadBytes(stream_, buffer, count));
 }
 
+bool BlobFile::MakeComplete() {
+    if (stream_ == nullptr || writeMode_ == 0) return true;
+    if (!indexCurrent_ && !WriteIndexAndHeader()) return false;
+    return SyncFile(stream_);
+}
+
 void BlobFile::CloseBlobFile() {
     if (stream_ != nullptr) {
-        bool finished = writeMode_ == 0 || WriteIndexAndHeader();
+        bool finished = writeMode_ == 0 || indexCurrent_ || WriteIndexAndHeader();
         if (!CloseFile(stream_)) finished = false;
         stream_ = nullptr;
         if (!finished) {
@@ -226,6 +236,7 @@ void BlobFile::CloseBlobFile() {
     std::vector<BlobEntry>().swap(entries_);
     writeMode_ = 0;
     fileLength_ = 0;
+    indexCurrent_ = false;
 }
 
 bool BlobFile::IsReadable(const BlobEntry& entry) const {
@@ -233,7 +244,8 @@ bool BlobFile::IsReadable(const BlobEntry& entry) const {
 }
 
 // The index goes behind the last byte written, then the header that points at it: a file cut short
-// before the header is written keeps the placeholder and is refused by readers.
+// before the header is written keeps the header it had (the placeholder, refused by readers, or the one
+// of an earlier index, whose entries are all still there). Blobs appended later go behind this index.
 bool BlobFile::WriteIndexAndHeader() {
     if (!SeekToEnd(stream_)) return false;
     const int64_t end = TellPosition(stream_);
@@ -254,9 +266,13 @@ bool BlobFile::WriteIndexAndHeader() {
     header.indexOffset = static_cast<uint32_t>(end);
     uint8_t headerBytes[kBlobHeaderSize];
     header.Store(headerBytes);
-    if (!SeekTo(stream_, 0)) return false;
+    // The index reaches the file before the header that points at it.
+    if (!FlushFile(stream_) || !SeekTo(stream_, 0)) return false;
     if (WriteBytes(stream_, headerBytes, sizeof headerBytes) != sizeof headerBytes) return false;
-    return FlushFile(stream_);
+    if (!FlushFile(stream_)) return false;
+    fileLength_ = end + static_cast<int64_t>(entries_.size()) * kBlobEntrySize;
+    indexCurrent_ = true;
+    return true;
 }
 
 }  // namespace zeb

@@ -58,22 +58,30 @@ class BlobFile {
     bool OpenForRead(const ZChar* path);
     // Creates or truncates the file and writes the placeholder header (count 0, index offset 0). False,
     // with nothing open, for a null path, a file that cannot be created or a header that cannot be
-    // written. An open file is closed first.
+    // written. An open file is closed first. The blobs appended read back while the file is written.
     bool OpenForWrite(const ZChar* path);
     // Appends `size` bytes at the end of a file open for writing; returns the new blob's index, or -1
     // with no entry added: nothing open, opened for reading, a null source, a size of 0, a short write,
     // or a blob that would reach kBlobOffsetLimit (logged, nothing written).
     int32_t AppendBlob(const uint8_t* bytes, uint32_t size);
-    // Reads the first min(blob size, capacity) bytes of blob `index` into `buffer`; returns the number
-    // read. 0 for an index out of range, an invalid entry, nothing open, a file open for writing (its
-    // stream cannot be read), a capacity of 0 or a failed seek or read.
+    // Reads the first min(blob size, capacity) bytes of blob `index` into `buffer`, from a file open for
+    // reading or for writing; returns the number read. 0 for an index out of range, an invalid entry,
+    // nothing open, a capacity of 0 or a failed seek or read.
     uint32_t ReadBlob(int32_t index, uint8_t* buffer, uint32_t capacity);
     // What ReadBlob gives for `index` with an unlimited capacity: the blob's size, or 0 wherever ReadBlob
-    // reads nothing (index out of range, invalid entry, nothing open, a file open for writing).
+    // reads nothing (index out of range, invalid entry, nothing open).
     uint32_t BlobSize(int32_t index) const;
-    // For a file open for writing: writes the index behind the last blob, then the final header; a
-    // failure there or at the close is logged, and a file whose index was not written keeps the
-    // placeholder header. Then closes the stream and releases the entries. Does nothing when closed.
+    // For a file open for writing: makes it a complete file on disk as it stands, so that a reader
+    // finds every blob appended so far even if the writer never closes it. Writes the index of all the
+    // entries behind the last blob and then the header that points at it (unless nothing was appended
+    // since the last index), and syncs the file. Blobs appended later go behind that index, and the
+    // close writes a new one behind them. False when a write or the sync failed: the header then still
+    // points at the last complete index, or is the placeholder. True when nothing is open for writing.
+    bool MakeComplete();
+    // For a file open for writing: writes the index behind the last blob, then the final header (unless
+    // the file is complete as it stands); a failure there or at the close is logged, and the header is
+    // then as it was (the placeholder, or that of the last complete index). Then closes the stream and
+    // releases the entries. Does nothing when closed.
     void CloseBlobFile();
 
     bool IsOpen() const { return stream_ != nullptr; }
@@ -87,7 +95,8 @@ class BlobFile {
     int32_t writeMode_ = 0;
     FILE* stream_ = nullptr;
     std::vector<BlobEntry> entries_;
-    int64_t fileLength_ = 0;  // the length of a file opened for reading, which its entries must lie within
+    int64_t fileLength_ = 0;     // the length of the file, which its entries must lie within
+    bool indexCurrent_ = false;  // written: the header points at an index of every entry
 };
 
 }  // namespace zeb

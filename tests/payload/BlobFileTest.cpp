@@ -592,17 +592,88 @@ TEST_F(BlobFileTest, ZeroSizeOrNullSourceAddsNoEntry) {
 }
 
 // A read attempted on the file being written gives nothing and does not spoil the file.
-TEST_F(BlobFileTest, ReadWhileWritingGivesNothing) {
+// The blobs appended so far read back while the file is written, between appends; the file comes out
+// byte for byte as without the reads.
+TEST_F(BlobFileTest, ReadWhileWritingGivesTheBlobs) {
     BlobFile file;
     ASSERT_TRUE(file.OpenForWrite(Path().c_str()));
     EXPECT_TRUE(file.ForWriting());
     ASSERT_EQ(file.AppendBlob(kTenBytes.data(), 10), 0);
-    EXPECT_EQ(Read(file, 0, 10), Bytes());
-    EXPECT_EQ(file.BlobSize(0), 0u);
+    EXPECT_EQ(Read(file, 0, 10), kTenBytes);
+    EXPECT_EQ(file.BlobSize(0), 10u);
     ASSERT_EQ(file.AppendBlob(kFiveBytes.data(), 5), 1);
+    EXPECT_EQ(Read(file, 1, 5), kFiveBytes);
+    EXPECT_EQ(Read(file, 0, 4), Bytes(kTenBytes.begin(), kTenBytes.begin() + 4));
+    EXPECT_EQ(file.BlobSize(2), 0u);
     file.CloseBlobFile();
     EXPECT_EQ(FileBytes(), TwoBlobFile());
     EXPECT_TRUE(log_.messages.empty());
+}
+
+// A file made complete is a whole file on disk as it stands: a writer that is killed afterwards leaves
+// every blob appended up to then readable; blobs appended later go behind that index, and the close
+// writes the final one.
+TEST_F(BlobFileTest, MadeCompleteFilesSurviveTheirWriter) {
+    const ZString path = Path();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        BlobFile file;
+        if (!file.OpenForWrite(path.c_str()) || file.AppendBlob(kTenBytes.data(), 10) != 0 ||
+            file.AppendBlob(kFiveBytes.data(), 5) != 1 || !file.MakeComplete())
+            _exit(2);
+        // More after the index, never closed: the buffered bytes are lost with the process.
+        if (file.AppendBlob(kTenBytes.data(), 3) != 2) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FileBytes(), TwoBlobFile());
+    BlobFile reader;
+    ASSERT_TRUE(reader.OpenForRead(path.c_str()));
+    EXPECT_EQ(reader.EntryCount(), 2);
+    EXPECT_EQ(Read(reader, 1, 5), kFiveBytes);
+    reader.CloseBlobFile();
+
+    BlobFile file;
+    ASSERT_TRUE(file.OpenForWrite(path.c_str()));
+    ASSERT_EQ(file.AppendBlob(kTenBytes.data(), 10), 0);
+    ASSERT_TRUE(file.MakeComplete());
+    const size_t completeLength = FileBytes().size();
+    ASSERT_TRUE(file.MakeComplete());  // nothing new: nothing written
+    EXPECT_EQ(FileBytes().size(), completeLength);
+    ASSERT_EQ(file.AppendBlob(kFiveBytes.data(), 5), 1);
+    EXPECT_EQ(Read(file, 0, 10), kTenBytes);
+    file.CloseBlobFile();
+    ASSERT_TRUE(reader.OpenForRead(path.c_str()));
+    EXPECT_EQ(reader.EntryCount(), 2);
+    EXPECT_EQ(Read(reader, 0, 10), kTenBytes);
+    EXPECT_EQ(Read(reader, 1, 5), kFiveBytes);
+    EXPECT_TRUE(log_.messages.empty());
+}
+
+// A file that cannot be made complete, or whose final index cannot be written, keeps the header of its
+// last complete index: its blobs up to then stay readable.
+TEST_F(BlobFileTest, AFailureKeepsTheLastCompleteIndex) {
+    {
+        BlobFile file;
+        ASSERT_TRUE(file.OpenForWrite(Path().c_str()));
+        ASSERT_EQ(file.AppendBlob(kTenBytes.data(), 10), 0);
+        ASSERT_TRUE(file.MakeComplete());
+        ASSERT_EQ(file.AppendBlob(kFiveBytes.data(), 5), 1);
+        SetFileFaults({.failSync = 1});
+        EXPECT_FALSE(file.MakeComplete());
+        ASSERT_EQ(file.AppendBlob(kFiveBytes.data(), 5), 2);
+        SetFileFaults({.failWrite = 1});
+    }
+    SetFileFaults({});
+    BlobFile reader;
+    ASSERT_TRUE(reader.OpenForRead(Path().c_str()));
+    // The failed sync still wrote the index of two; the close that could not write the third kept it.
+    EXPECT_EQ(reader.EntryCount(), 2);
+    EXPECT_EQ(Read(reader, 1, 5), kFiveBytes);
 }
 
 // Destroying the object, or opening another file with it, finishes the file it was writing.
