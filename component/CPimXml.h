@@ -2,10 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "component/CBaseObject.h"
 #include "component/IZEBXml.h"
 #include "markup/MarkupDocument.h"
+#include "platform/WideFile.h"
 
 namespace zeb {
 
@@ -84,6 +86,9 @@ class CPimXml : public IZEBXml, public CBaseObject {
         }
     }
 
+    // Remembers which file `path` names as the document's own, after a load or a save of it.
+    void NoteDocumentFile(const ZChar* path);
+
     // Slots 29 and 30: the text of the element slot 9 finds next, or a new element holding it.
     bool SetFoundOrAdd(const ZChar* name, const ZChar* text) noexcept;
 
@@ -133,6 +138,8 @@ class CPimXml : public IZEBXml, public CBaseObject {
 
     std::unique_ptr<MarkupDocument> document_;
     BlobFile* blobFile_ = nullptr;  // present only while a blob side file is open
+    // The file the document was last loaded from or saved to, which no blob file may overwrite.
+    std::optional<FileIdentity> documentFile_;
     ZString returnedString_;
     uint64_t userValue_ = 0;
     uint32_t failures_ = 0;  // slot bodies that threw, so that a caller can tell a failure from a "no"

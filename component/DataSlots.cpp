@@ -110,9 +110,15 @@ bool ZEB_STDCALL CPimXml::OpenBlobFile(const ZChar* path, bool forReading) {
         // The file in use is finished first (a file written gets its index), whatever follows.
         delete blobFile_;
         blobFile_ = nullptr;
+        if (path == nullptr) return false;
+        // Opening for writing empties the file: never the document's own file, by any name.
+        FileIdentity identity;
+        if (!forReading && documentFile_ && IdentifyFile(path, identity) && identity == *documentFile_) {
+            TZ_Log(ZEB_T("blob file not opened for writing: it is the document's own file: %s"), path);
+            return false;
+        }
         auto file = std::make_unique<BlobFile>();
-        const bool opened =
-            path != nullptr && (forReading ? file->OpenForRead(path) : file->OpenForWrite(path));
+        const bool opened = forReading ? file->OpenForRead(path) : file->OpenForWrite(path);
         // Without a file payloads go inline; the answer tells the host that its file is not in use.
         if (!opened) return false;
         blobFile_ = file.release();

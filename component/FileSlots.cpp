@@ -3,6 +3,8 @@
 #include "encoding/TextFile.h"
 #include "markup/DocumentChange.h"
 #include "markup/Parser.h"
+#include "payload/BlobFile.h"
+#include "platform/TZLog.h"
 
 namespace zeb {
 
@@ -14,6 +16,7 @@ bool ZEB_STDCALL CPimXml::LoadFromFile(const ZChar* path) {
         DocumentChange change(document, DocumentChange::Replacement);
         if (!LoadDocumentFile(path, change.WholeText(), &document.resultLog, &document.docFlags))
             return false;
+        NoteDocumentFile(path);
         const bool wellFormed = ParseDocument(change);
         change.Commit();
         return wellFormed;
@@ -23,8 +26,24 @@ bool ZEB_STDCALL CPimXml::LoadFromFile(const ZChar* path) {
 bool ZEB_STDCALL CPimXml::SaveToFile(const ZChar* path) {
     return Shielded(false, [&] {
         MarkupDocument& document = *document_;
-        return SaveDocumentFile(path, document.Text(), &document.resultLog, &document.docFlags);
+        // The payloads the document refers to are on disk, with an index that finds them, before the
+        // document that refers to them is: a session that ends without closing the blob file keeps them.
+        if (blobFile_ != nullptr && !blobFile_->MakeComplete()) {
+            document.resultLog.clear();
+            AppendFileError(document.resultLog);
+            TZ_Log(ZEB_T("blob file could not be completed before the save, entry count : %d"),
+                   blobFile_->EntryCount());
+            return false;
+        }
+        if (!SaveDocumentFile(path, document.Text(), &document.resultLog, &document.docFlags)) return false;
+        NoteDocumentFile(path);
+        return true;
     });
+}
+
+void CPimXml::NoteDocumentFile(const ZChar* path) {
+    FileIdentity identity;
+    if (IdentifyFile(path, identity)) documentFile_ = identity;
 }
 
 }  // namespace zeb

@@ -89,13 +89,7 @@ void TextFile::Append(ResultRecord record, const ZChar* value, std::optional<int
 }
 
 bool TextFile::ReportFileError(uint32_t fallback) {
-    if (LastErrorCode() == 0) SetLastErrorCode(fallback);
-    const uint32_t code = LastErrorCode();
-    ZString message = LastErrorMessage(code);
-    const size_t lineEnd = message.find_first_of(ZEB_T("\r\n"));
-    if (lineEnd != ZString::npos) message.resize(lineEnd);
-    AppendResult(resultLog, ResultRecord::FileError,
-                 {.value = message.c_str(), .number = static_cast<int32_t>(code)});
+    AppendFileError(resultLog, fallback);
     return false;
 }
 
@@ -434,6 +428,16 @@ bool TextFile::Close(bool keep) {
     if (!closed) ReportFileError(kErrorWriteFault);
     mode &= ~(ModeRead | ModeWrite);
     return closed;
+}
+
+void AppendFileError(ZString& log, uint32_t fallback) {
+    if (LastErrorCode() == 0) SetLastErrorCode(fallback);
+    const uint32_t code = LastErrorCode();
+    ZString message = LastErrorMessage(code);
+    const size_t lineEnd = message.find_first_of(ZEB_T("\r\n"));
+    if (lineEnd != ZString::npos) message.resize(lineEnd);
+    AppendResult(log, ResultRecord::FileError,
+                 {.value = message.c_str(), .number = static_cast<int32_t>(code)});
 }
 
 bool LoadDocumentFile(const ZChar* path, ZString& text, ZString* log, uint32_t* flags) {

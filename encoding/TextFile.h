@@ -69,6 +69,10 @@ class TextFile {
     FileReplacement replacement_;  // the save in progress
 };
 
+// Appends "file_error" to `log` with the platform's last error, its message cut at the first line
+// break, or with `fallback` when the platform gave none.
+void AppendFileError(ZString& log, uint32_t fallback = 0);
+
 // Loads the file at `path` into `text`. `log` (may be null) receives the load's records; `flags` (may
 // be null) holds the mode in and receives the file's mark bits. True when the whole file was read; on
 // failure the text is empty.

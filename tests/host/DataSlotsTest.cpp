@@ -216,6 +216,68 @@ TEST(DataSlots, TheFormsAsTheHostSeesThem) {
 }
 
 // Damaged inline text and damaged blob files fail, and the object goes on working.
+// Payloads stored in a blob file that is still being written read back at once; and a save makes the
+// blob file whole on disk, so that the saved document finds its payloads in the bytes on disk at that
+// moment, as after a crash that never closes the blob file.
+TEST(DataSlots, AnOpenBlobFileServesReadsAndEverySaveCompletesIt) {
+    TempFolder folder;
+    const fs::path document = folder / "project.xml";
+    const fs::path blobs = folder / "project.blob";
+    const Bytes payloads[] = {Random(3000, 1), Random(4096, 2), Random(70000, 3)};
+    const ZChar* const names[] = {ZEB_T("thumb"), ZEB_T("wave"), ZEB_T("proxy")};
+    // Each payload in its own element; all read back by name.
+    const auto readAll = [&](IZEBXml* from, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            from->RewindAll();
+            ASSERT_TRUE(from->LocateFirst(ZEB_T("p")) && from->StepInto());
+            Bytes read;
+            EXPECT_TRUE(ReadPayload(from, names[i], 80000, read, true)) << i;
+            EXPECT_TRUE(read == payloads[i]) << i;
+        }
+    };
+    Object xml;
+    ASSERT_TRUE(xml->SetXmlText(ZEB_T("<p/>")));
+    ASSERT_TRUE(xml->OpenBlobFile(PathText(blobs).c_str(), false));
+    for (size_t stored = 1; stored <= 3; ++stored) {
+        SCOPED_TRACE(stored);
+        xml->RewindAll();
+        ASSERT_TRUE(xml->LocateFirst(ZEB_T("p")) && xml->StepInto());
+        ASSERT_TRUE(xml->SetFirstDataEx(names[stored - 1], payloads[stored - 1].data(),
+                                        static_cast<uint32_t>(payloads[stored - 1].size())));
+        readAll(xml.xml, stored);
+        ASSERT_TRUE(xml->SaveToFile(PathText(document).c_str()));
+        // What is on disk now, taken by another reader while the writer still holds the file.
+        const fs::path snapshot = folder / "snapshot.blob";
+        WriteFile(snapshot, ReadFile(blobs));
+        Object reader;
+        ASSERT_TRUE(reader->LoadFromFile(PathText(document).c_str()));
+        ASSERT_TRUE(reader->OpenBlobFile(PathText(snapshot).c_str(), true));
+        readAll(reader.xml, stored);
+    }
+}
+
+// Opening a blob file for writing empties it: never the document's own file, whatever name it goes by.
+TEST(DataSlots, TheDocumentsOwnFileIsNoBlobFile) {
+    TempFolder folder;
+    const fs::path saved = folder / "saved.xml";
+    const fs::path loaded = folder / "loaded.xml";
+    Object xml;
+    ASSERT_TRUE(xml->SetXmlText(ZEB_T("<p>kept</p>")));
+    ASSERT_TRUE(xml->SaveToFile(PathText(saved).c_str()));
+    const Bytes bytes = ReadFile(saved);
+    for (const fs::path& name : {saved, folder.path() / "." / "saved.xml"}) {
+        EXPECT_FALSE(xml->OpenBlobFile(PathText(name).c_str(), false));
+        EXPECT_TRUE(ReadFile(saved) == bytes);
+    }
+    WriteFile(loaded, Bytes{'<', 'q', '/', '>'});
+    ASSERT_TRUE(xml->LoadFromFile(PathText(loaded).c_str()));
+    EXPECT_FALSE(xml->OpenBlobFile(PathText(loaded).c_str(), false));
+    EXPECT_EQ(ReadFile(loaded).size(), 4u);
+    // The file saved before is no longer the document's, and any other file may take payloads.
+    EXPECT_TRUE(xml->OpenBlobFile(PathText(folder / "payloads.blob").c_str(), false));
+    EXPECT_TRUE(xml->OpenBlobFile(PathText(saved).c_str(), false));
+}
+
 TEST(DataSlots, DamagedPayloadsFailCleanly) {
     Object xml;
     ASSERT_TRUE(xml->SetXmlText(ZEB_T("<p/>")));
