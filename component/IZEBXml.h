@@ -55,7 +55,9 @@ struct IZEBXml : public IUnknown {
     virtual void ZEB_STDCALL RewindLevel() = 0;
 
     // 15, 16: inserts a markup fragment after (before) the current element, or at the end (start) of
-    // the level; true when it held exactly one element and no error (it is inserted in every case).
+    // the level; true when it held exactly one element and no error (a fragment with errors closed
+    // inside it is inserted all the same). A fragment that ends inside markup, leaves an element open
+    // or holds an end tag of an element around it is refused: false, nothing changed.
     virtual bool ZEB_STDCALL AddMarkupAfter(const ZChar* markup) = 0;
     virtual bool ZEB_STDCALL AddMarkupBefore(const ZChar* markup) = 0;
     // 17: removes the current element; its previous sibling becomes current. False without one.
@@ -89,7 +91,8 @@ struct IZEBXml : public IUnknown {
     virtual bool ZEB_STDCALL SetNextValue(const ZChar* name, const ZChar* value) = 0;
     virtual bool ZEB_STDCALL SetNextNumber(const ZChar* name, int32_t value) = 0;
     // 31: replaces the content of the current element with a markup fragment; false without a current
-    // element (nothing changed) or when the fragment has errors (it is set all the same).
+    // element or for a fragment that 15 and 16 refuse (nothing changed), or when the fragment has other
+    // errors (it is set all the same).
     virtual bool ZEB_STDCALL SetContentMarkup(const ZChar* markup) = 0;
     // 32, 33: sets an attribute of the current element; false without one.
     virtual bool ZEB_STDCALL SetAttributeText(const ZChar* name, const ZChar* value) = 0;

@@ -25,14 +25,28 @@ int32_t SplicedDelta(const InsertRequest& request, uint32_t replaced) {
 // A record that receives the parse of a fragment as its children. Its tag lengths stay 0, so a shift
 // stops at it as at the root record. The records are the change's: left uncommitted, they are handed
 // out again.
-int32_t ParseFragment(DocumentChange& change, const ZChar* fragment) {
+int32_t ParseFragment(DocumentChange& change, const ZChar* fragment, ParseEnding& ending) {
     const int32_t scratch = change.TakeRecord();
     change.Record(scratch) = ElementRecord{};
     TokenScanner scanner;
     scanner.text = OrEmpty(fragment);
     scanner.scanFlags = change.Document().docFlags;
-    ParseElements(change, scratch, scanner);
+    ParseElements(change, scratch, scanner, &ending);
     return scratch;
+}
+
+// The names of `element` and of every element around it: the elements a fragment that goes into
+// `element` is parsed within once the document is parsed again.
+void NamesAround(const MarkupDocument& document, int32_t element, std::vector<NameSpan>& names) {
+    const ZChar* const text = document.Text().c_str();
+    TokenScanner scanner;
+    scanner.text = text;
+    scanner.scanFlags = document.docFlags;
+    for (; element != 0; element = document.Record(element).parent) {
+        scanner.position = static_cast<int32_t>(document.Start(element)) + 1;
+        ScanToken(scanner);
+        names.push_back({text + scanner.tokenStart, scanner.tokenEnd - scanner.tokenStart + 1});
+    }
 }
 
 }  // namespace
@@ -150,7 +164,12 @@ bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flag
     const int32_t parent = document.cursor.parent;
     int32_t sibling = document.cursor.main;
     DocumentChange change(document);
-    const int32_t scratch = ParseFragment(change, fragment);
+    // A fragment that would not parse as itself in its place is refused: the records patched in would
+    // not be the text's once the document is parsed again.
+    ParseEnding ending;
+    NamesAround(document, parent, ending.around);
+    const int32_t scratch = ParseFragment(change, fragment, ending);
+    if (ending.LeavesOpen()) return false;
     const int32_t first = document.Record(scratch).firstChild;
     const int32_t last = first != 0 ? document.Record(first).previousSibling : 0;
     bool ok = first != 0 && (document.Record(scratch).flags & IllFormedFlag) == 0;
@@ -207,7 +226,10 @@ bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment) {
     const int32_t main = document.cursor.main;
     if (main == 0) return false;
     DocumentChange change(document);
-    const int32_t scratch = ParseFragment(change, fragment);
+    ParseEnding ending;
+    NamesAround(document, main, ending.around);
+    const int32_t scratch = ParseFragment(change, fragment, ending);
+    if (ending.LeavesOpen()) return false;
     const bool ok = (document.Record(scratch).flags & IllFormedFlag) == 0;
     const int32_t first = document.Record(scratch).firstChild;
 

@@ -25,12 +25,15 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
 bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags);
 
 // Adds the elements of a fragment after (before) the main element; main becomes the first of them.
-// True when the fragment held exactly one element and no error; it is inserted in every case. A null
-// fragment is the empty text.
+// True when the fragment held exactly one element and no error. A fragment with errors closed inside
+// it goes in whole; one that ends inside markup, leaves an element without its end tag, or holds an
+// end tag that would close an element around it (see ParseEnding) is refused: false, with the text,
+// the table and the cursor as they were. The result log
+// holds the records of the fragment's parse in every case. A null fragment is the empty text.
 bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flags);
 
-// Replaces the main element's content with a fragment; true when it parsed without error, false
-// without a main element (nothing changed).
+// Replaces the main element's content with a fragment; true when it parsed without error. False, with
+// nothing changed, without a main element or for a fragment that InsertMarkup refuses.
 bool SetInnerMarkup(MarkupDocument& document, const ZChar* fragment);
 
 // Deletes `element` with the white space after it when a tag or the end follows; returns its previous

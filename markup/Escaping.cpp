@@ -77,9 +77,12 @@ ZEB_COPY_INLINE ZChar* CopyUnits(ZChar* to, const ZChar* from, size_t count) {
 
 // ---- escaping ----
 
+// In an attribute value a reader turns a literal tab, line feed or carriage return into a space, so
+// there they are written as character references.
 template <bool AttributeMode>
 inline bool IsEscaped(ZChar unit) {
-    return unit == '<' || unit == '&' || unit == '>' || (AttributeMode && (unit == '"' || unit == '\''));
+    return unit == '<' || unit == '&' || unit == '>' ||
+           (AttributeMode && (unit == '"' || unit == '\'' || unit == '\t' || unit == '\n' || unit == '\r'));
 }
 
 struct Replacement {
@@ -98,6 +101,12 @@ inline Replacement ReplacementOf(ZChar unit) {
             return {ZEB_T("&amp;"), 5};
         case '"':
             return {ZEB_T("&quot;"), 6};
+        case '\t':
+            return {ZEB_T("&#9;"), 4};
+        case '\n':
+            return {ZEB_T("&#10;"), 5};
+        case '\r':
+            return {ZEB_T("&#13;"), 5};
         default:
             return {ZEB_T("&apos;"), 6};
     }
@@ -114,6 +123,9 @@ inline __m128i EscapedLanes(const ZChar* at) {
     if (AttributeMode) {
         hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
                                              _mm_cmpeq_epi16(v, _mm_set1_epi16('\''))));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\t')),
+                                             _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')),
+                                                          _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')))));
     }
     return hit;
 }
@@ -143,7 +155,8 @@ inline size_t FindEscaped(const ZChar* text, size_t from, size_t length) {
     return length;
 }
 
-// What escaping adds to [from, length): three units for < and >, four for &, five for " and '.
+// What escaping adds to [from, length): three units for < and >, four for &, five for " and '; in
+// attribute mode also three for a tab and four for a line feed or carriage return.
 template <bool AttributeMode>
 size_t AddedUnits(const ZChar* text, size_t from, size_t length) {
     size_t added = 0;
@@ -159,7 +172,12 @@ size_t AddedUnits(const ZChar* text, size_t from, size_t length) {
         if (AttributeMode) {
             const __m128i quote = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
                                                _mm_cmpeq_epi16(v, _mm_set1_epi16('\'')));
+            const __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\n')),
+                                                 _mm_cmpeq_epi16(v, _mm_set1_epi16('\r')));
             units = _mm_or_si128(units, _mm_and_si128(quote, _mm_set1_epi16(5)));
+            units = _mm_or_si128(units,
+                                 _mm_and_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('\t')), _mm_set1_epi16(3)));
+            units = _mm_or_si128(units, _mm_and_si128(lineEnd, _mm_set1_epi16(4)));
         }
         return units;
     };

@@ -9,8 +9,9 @@
 
 namespace zeb {
 
-// Escapes <, & and > (and, in attribute mode, " and '). Every & is escaped, also one that already
-// begins a reference, so escaping twice escapes twice.
+// Escapes <, & and > (and, in attribute mode, " and ', and tab, line feed and carriage return as &#9;,
+// &#10; and &#13;, which a reader would otherwise read as spaces). Every & is escaped, also one that
+// already begins a reference, so escaping twice escapes twice.
 ZString EscapeText(const ZChar* text, bool attributeMode);
 
 // EscapeText's result for the `length` units at `text`, appended to `out` with one growth of it. The

@@ -42,14 +42,33 @@ inline uint64_t NextKey(uint64_t key, ZChar unit, bool& folding) {
     return key ^ (key >> 29);
 }
 
+// Whether an end tag's name closes an open element's: the same name, or a leading part of it that a
+// name-end unit follows; compared as the scan flags say (IgnoreCase folds ASCII letters).
+bool EndClosesName(const ZChar* name, int32_t length, const ZChar* openName, int32_t openLength,
+                   uint32_t scanFlags);
+
+// The tokenizer notes markup that the text ended inside as the last record of that node, unless the
+// node's records are full. Only the nested errors of a document type declaration fill them, and a
+// declaration that closes arrives as NodeDoctype: a full error node at the end is an open declaration.
+bool EndsInsideMarkup(const TokenScanner& scanner, const MarkupNode& node) {
+    if (scanner.text[scanner.position] != 0) return false;
+    const ZString& results = node.results;
+    if (results.size() >= kResultLogLimit) return true;
+    const size_t last = results.rfind(ZEB_T('<'));
+    if (last == ZString::npos) return false;
+    const ZStringView name = ResultRecordInfoOf(ResultRecord::UnterminatedTagSyntax).name;
+    return results.compare(last + 1, name.size(), name) == 0 && EndsName(results[last + 1 + name.size()]);
+}
+
 class ElementsParse {
   public:
-    ElementsParse(DocumentChange& change, int32_t parent, TokenScanner& scanner)
+    ElementsParse(DocumentChange& change, int32_t parent, TokenScanner& scanner, ParseEnding* ending)
         : change_(change),
           document_(change.Document()),
           table_(change.Table()),
           parent_(parent),
-          scanner_(scanner) {
+          scanner_(scanner),
+          ending_(ending) {
         open_.resize(8);
     }
 
@@ -83,6 +102,7 @@ class ElementsParse {
     ElementTable& table_;
     const int32_t parent_;
     TokenScanner& scanner_;
+    ParseEnding* const ending_;
     std::vector<OpenName> open_;  // open start tags, innermost last: the first `depth_` entries
     size_t depth_ = 0;
     int32_t innermost_ = 0;  // the innermost open element; the parse parent when none is open
@@ -113,6 +133,7 @@ int32_t ElementsParse::Run() {
                 break;
             case NodeError:
                 MarkIllFormed();
+                if (ending_ != nullptr && EndsInsideMarkup(scanner_, node_)) ending_->insideMarkup = true;
                 CopyNodeResults();
                 break;
             case NodeDoctype:
@@ -123,6 +144,7 @@ int32_t ElementsParse::Run() {
                 }
                 break;
             case NodeEnd:
+                if (ending_ != nullptr) ending_->elementsOpen = depth_ > 0;
                 CloseUnended(0, scanner_.position);
                 return first_;
             default:
@@ -171,6 +193,14 @@ void ElementsParse::EndTag() {
         return;
     }
     MarkIllFormed();
+    if (ending_ != nullptr && !ending_->closesAround) {
+        for (const NameSpan& around : ending_->around) {
+            if (EndClosesName(name, length, around.units, around.length, scanner_.scanFlags)) {
+                ending_->closesAround = true;
+                break;
+            }
+        }
+    }
     const ZString tagName = TokenText(scanner_);
     AppendResult(document_.resultLog, ResultRecord::LoneEndTag,
                  {.value = tagName.c_str(), .number = node_.start});
@@ -234,9 +264,13 @@ void ElementsParse::DropIndexAbove(size_t depth) {
 // An end tag closes an open start tag when it equals the whole name, or a leading part of it that a
 // name-end unit follows.
 bool ElementsParse::EndMatches(const OpenName& open, const ZChar* name, int32_t length) const {
-    if (length > open.length) return false;
-    const ZChar* openName = scanner_.text + open.start;
-    if (length == open.length && (scanner_.scanFlags & IgnoreCase) == 0) {
+    return EndClosesName(name, length, scanner_.text + open.start, open.length, scanner_.scanFlags);
+}
+
+bool EndClosesName(const ZChar* name, int32_t length, const ZChar* openName, int32_t openLength,
+                   uint32_t scanFlags) {
+    if (length > openLength) return false;
+    if (length == openLength && (scanFlags & IgnoreCase) == 0) {
         // CompareNames without case folding is plain equality; four units at a time.
         int32_t i = 0;
         for (; i + 4 <= length; i += 4) {
@@ -251,8 +285,8 @@ bool ElementsParse::EndMatches(const OpenName& open, const ZChar* name, int32_t 
         }
         return true;
     }
-    if (CompareNames(name, openName, length, (scanner_.scanFlags & IgnoreCase) != 0) != 0) return false;
-    return length == open.length || EndsName(openName[length]);
+    if (CompareNames(name, openName, length, (scanFlags & IgnoreCase) != 0) != 0) return false;
+    return length == openLength || EndsName(openName[length]);
 }
 
 // Each record of the node's results goes to the log once, while the log has room.
@@ -335,8 +369,8 @@ void ElementsParse::AppendChild(int32_t child) {
 
 }  // namespace
 
-int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner) {
-    return ElementsParse(change, parent, scanner).Run();
+int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner, ParseEnding* ending) {
+    return ElementsParse(change, parent, scanner, ending).Run();
 }
 
 bool HasSingleWellFormedRoot(const MarkupDocument& document) {

@@ -3,6 +3,8 @@
 // result log, and says whether the document is well formed.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "markup/DocumentChange.h"
@@ -24,9 +26,34 @@ bool ParseDocument(MarkupDocument& document);
 // The same within a replacement of the whole text, whose text has just been filled.
 bool ParseDocument(DocumentChange& change);
 
+// An element name in some text: its first unit and its length.
+struct NameSpan {
+    const ZChar* units;
+    int32_t length;
+};
+
+// How a fragment's parse ended, for a fragment that is to go into a document: one that ends inside
+// markup, or with an element open, would take in the text that follows it once the document is parsed
+// again, and one whose lone end tag closes an element around it would end that element early.
+struct ParseEnding {
+    // The names of the elements open around the fragment in the document, in any order.
+    std::vector<NameSpan> around;
+    // The text ended inside markup: a tag, an attribute value, a comment, a CDATA section, a processing
+    // instruction or a document type declaration (noted as unterminated_tag_syntax).
+    bool insideMarkup = false;
+    // Start tags were still open at the end (closed there as unended). One closed as unended by an end
+    // tag of an element around it does not count.
+    bool elementsOpen = false;
+    // An end tag that closes nothing in the fragment names one of the elements `around`.
+    bool closesAround = false;
+
+    bool LeavesOpen() const { return insideMarkup || elementsOpen || closesAround; }
+};
+
 // Parses the scanner's text (from position 0 to its end) into the children of record `parent`, taking
-// the records through the change. Returns the first record taken, or 0.
-int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner);
+// the records through the change; fills `ending` when given. Returns the first record taken, or 0.
+int32_t ParseElements(DocumentChange& change, int32_t parent, TokenScanner& scanner,
+                      ParseEnding* ending = nullptr);
 
 // The well-formedness rule that ParseDocument answers with, read from the records.
 bool HasSingleWellFormedRoot(const MarkupDocument& document);

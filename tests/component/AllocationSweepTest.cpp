@@ -387,6 +387,8 @@ const std::vector<Row>& Rows() {
          [](IZEBXml* x) { return x->AddMarkupBefore(ZEB_T("<track id=\"0\"><clip in=\"0\"/></track>")); }},
         {"AddMarkupBeforeIntoEmptyElement", "16 AddMarkupBefore into <meta/>", Promise::kEdit, InMeta,
          [](IZEBXml* x) { return x->AddMarkupBefore(ZEB_T("<item/>")); }},
+        {"AddMarkupAfterRefused", "15 AddMarkupAfter of a fragment left open", Promise::kKeep, OnSecondTrack,
+         [](IZEBXml* x) { return x->AddMarkupAfter(ZEB_T("<clip id=\"2")); }},
         {"DeleteCurrentWithChildren", "17 DeleteCurrent of an element with children", Promise::kEdit,
          OnTracks, [](IZEBXml* x) { return x->DeleteCurrent(); }},
         {"DeleteCurrentEmptyElement", "17 DeleteCurrent of <track id=\"1\"/>", Promise::kEdit, OnFirstTrack,

@@ -212,6 +212,41 @@ TEST(ContentSlots, EdgeCases) {
     EXPECT_EQ(xml->GetXmlString(), ZEB_T("<r>\r\n<n>-5</n>\r\n<m z=\"0\">-2147483648</m>\r\n</r>"));
 }
 
+// A fragment left open (here inside an attribute value) went in, and took in the text after it when
+// the saved document was read again: the engine counted clips that the text no longer held. Such a
+// fragment is refused whole, and the document reads the same in the engine and from its text.
+TEST(ContentSlots, FragmentLeftOpenIsRefused) {
+    const auto clips = [](IZEBXml* xml) {
+        xml->RewindAll();
+        EXPECT_TRUE(xml->LocateFirst(ZEB_T("project")));
+        EXPECT_TRUE(xml->StepInto());
+        return xml->CountNamed(ZEB_T("clip"));
+    };
+    Object xml;
+    xml->SetXmlText(ZEB_T("<project><clip id=\"1\"/></project>"));
+    ASSERT_TRUE(xml->LocateFirst(ZEB_T("project")));
+    ASSERT_TRUE(xml->StepInto());
+    ASSERT_TRUE(xml->LocateFirst(ZEB_T("clip")));
+    const ZString before = xml->GetXmlString();
+
+    EXPECT_FALSE(xml->AddMarkupAfter(ZEB_T("<clip id=\"2")));
+    EXPECT_EQ(Text(xml->GetResultText()), ZEB_T("unterminated tag at offset 0"));
+    EXPECT_EQ(xml->GetXmlString(), before);
+    EXPECT_EQ(Text(xml->GetAttributeText(ZEB_T("id"))), ZEB_T("1"));  // the cursor stayed
+    EXPECT_FALSE(xml->SetContentMarkup(ZEB_T("<clip id=\"4\"><take>")));
+    EXPECT_EQ(xml->GetXmlString(), before);
+    EXPECT_EQ(Text(xml->GetAttributeText(ZEB_T("id"))), ZEB_T("1"));
+    EXPECT_TRUE(xml->AddMarkupAfter(ZEB_T("<clip id=\"3\"/>")));
+
+    const uint32_t counted = clips(xml.xml);
+    EXPECT_EQ(counted, 2u);
+    Object loaded;
+    loaded->SetXmlString(xml->GetXmlString());
+    EXPECT_TRUE(loaded->HasSingleRoot());
+    EXPECT_EQ(clips(loaded.xml), counted);
+    EXPECT_EQ(Dump(loaded.xml), Dump(xml.xml));
+}
+
 // Null arguments never crash: finds treat a null name as any element, inserts refuse it.
 TEST(ContentSlots, NullArguments) {
     Object xml;

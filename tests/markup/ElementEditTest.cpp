@@ -131,6 +131,9 @@ TEST(SetAttributeTest, ReplacesOrAddsTheValue) {
         {"<a x=0></a>", 1, "x", "1", true, "<a x=\"1\"></a>"},
         {"<a x=\"0\" y='2'/>", 1, "y", "a\"b&c<", true, "<a x=\"0\" y=\"a&quot;b&amp;c&lt;\"/>"},
         {"<a x=\"\"/>", 1, "x", "v", true, "<a x=\"v\"/>"},
+        // Written raw, tab and line ends would read back as spaces in any other reader.
+        {"<a note='x'/>", 1, "note", "line 1\r\nline 2\tend\n", true,
+         "<a note=\"line 1&#13;&#10;line 2&#9;end&#10;\"/>"},
         {"<a x=\"old\"/>", 1, "x", "", true, "<a x=\"\"/>"},
         {"<a x=\"old\"/>", 1, "x", nullptr, true, "<a x=\"\"/>"},
         {"<a xy='1'/>", 1, "x", "2", true, "<a xy='1' x=\"2\"/>"},
@@ -342,8 +345,8 @@ TEST(InsertMarkupTest, InsertsTheFragment) {
         {"TopLevelEmptyDocument", "", 0, 0, " <x><y/></x> ", 0, true, "<x><y/></x>\r\n", "x"},
         {"IllFormedGoesInWhole", "<p>\r\n<a/>\r\n</p>", 1, 2, " <x><y></x> ", 0, false,
          "<p>\r\n<a/> <x><y></x> \r\n</p>", "x"},
-        {"IllFormedIntoEmptyElementTag", "<r><p/></r>", 2, 0, "<x><y>", 0, false, "<r><p><x><y></p></r>",
-         "x"},
+        {"IllFormedIntoEmptyElementTag", "<r><p/></r>", 2, 0, "<x><y></x>", 0, false,
+         "<r><p><x><y></x></p></r>", "x"},
         {"NoElementAfterMain", "<p><a/><b/></p>", 1, 2, "plain &amp; text", 0, false,
          "<p><a/>plain &amp; text<b/></p>", nullptr},
         {"NoElementBeforeFirst", "<p><a/><b/></p>", 1, 2, "t", InsertBefore, false, "<p>t<a/><b/></p>",
@@ -401,6 +404,92 @@ TEST(InsertMarkupTest, ResultLogHoldsOnlyTheFragmentsErrors) {
     EXPECT_FALSE(InsertMarkup(document, Z("<y><z></y>").c_str(), 0));
     EXPECT_EQ(Printable(document.resultLog), "<unended_start_tag tagname=\"z\" offset=\"3\" offset2=\"7\"/>");
     EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+}
+
+// A fragment that ends inside markup, or with an element still open, would take in the text after it
+// when the document is parsed again: both fragment edits refuse it and change nothing, and the log
+// holds the parse's records of the fragment. Errors closed inside the fragment do not stop it.
+struct OpenFragmentCase {
+    std::string fragment;
+    bool refused;
+    const char* record;  // a record the log holds afterwards, nullptr: none
+};
+
+std::string Repeated(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+TEST(FragmentEdits, RefuseAFragmentLeftOpen) {
+    const OpenFragmentCase kCases[] = {
+        {"<clip id=\"2", true, "<unterminated_tag_syntax type=\"start_tag\" offset=\"0\"/>"},
+        {"<a x='1", true, "<unterminated_tag_syntax type=\"start_tag\""},
+        {"<a>", true, "<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"3\"/>"},
+        {"<a><b></b>", true, "<unended_start_tag tagname=\"a\" offset=\"0\" offset2=\"10\"/>"},
+        {"<a></b>", true, "<unended_start_tag tagname=\"a\""},
+        {"<a/></a", true, "<unterminated_tag_syntax type=\"end_tag\""},
+        {"<!-- x", true, "<unterminated_tag_syntax type=\"comment\""},
+        {"<![CDATA[ x", true, "<unterminated_tag_syntax type=\"cdata_section\""},
+        {"<?pi x", true, "<unterminated_tag_syntax type=\"processing_instruction\""},
+        {"<!DOCTYPE x", true, "<unterminated_tag_syntax type=\"document_type\""},
+        {"<!DOCTYPE x [<!ENTITY e 'v'", true, "<unterminated_tag_syntax type=\"document_type\""},
+        // Errors nested in the declaration fill its records before the one that says it is open.
+        {"<!DOCTYPE x [" + Repeated("<!x>", 60), true, "<doctype_tag_syntax"},
+        {"<a/><", true, "<unterminated_tag_syntax type=\"tag\""},
+        // An end tag that closes nothing in the fragment but an element around it.
+        {"<c/></project>", true, "<lone_end_tag tagname=\"project\""},
+        {"<a></project></a>", true, "<lone_end_tag tagname=\"project\""},
+        // Closed inside: <b> is repaired as unended when </a> closes <a>.
+        {"<a/>", false, nullptr},
+        {"<a></a>", false, nullptr},
+        {"<a><b></a>", false, "<unended_start_tag tagname=\"b\" offset=\"3\" offset2=\"7\"/>"},
+        {"<a><b><c></a><d/>", false, "<unended_start_tag tagname=\"c\""},
+        {"<a/><!x>", false, "<exclamation_tag_syntax"},
+        {"<!DOCTYPE x [" + Repeated("<!x>", 60) + "]><a/>", false, "<doctype_tag_syntax"},
+        {"<!-- x --><a/><?pi?><![CDATA[y]]>", false, nullptr},
+        // A lone end tag is not an open element.
+        {"<a/></b>", false, "<lone_end_tag tagname=\"b\""},
+    };
+    const char* const kDocument = "<project>\r\n<clip id=\"1\"/>\r\n<clip id=\"9\"><x/></clip>\r\n</project>";
+    enum Edit { After, Before, Inner };
+    const char* const kEditNames[] = {" after", " before", " inner"};
+    for (const OpenFragmentCase& c : kCases) {
+        for (const Edit edit : {After, Before, Inner}) {
+            SCOPED_TRACE(c.fragment + kEditNames[edit]);
+            MarkupDocument document;
+            // The cursor on the second clip, in the project.
+            Load(document, kDocument, 1, 3);
+            const ZString before = document.Text();
+            const int32_t nextRecord = document.NextRecord();
+            const Cursor cursor = document.cursor;
+            const ZString fragment = Z(c.fragment);
+            const bool ok = edit == Inner ? SetInnerMarkup(document, fragment.c_str())
+                                          : InsertMarkup(document, fragment.c_str(),
+                                                         edit == Before ? uint32_t{InsertBefore} : 0u);
+            EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+            if (c.record != nullptr) {
+                EXPECT_NE(document.resultLog.find(Z(c.record)), ZString::npos)
+                    << Printable(document.resultLog);
+            } else {
+                EXPECT_EQ(Printable(document.resultLog), "");
+            }
+            if (c.refused) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(Text(document), Printable(before));
+                EXPECT_EQ(document.NextRecord(), nextRecord);
+                EXPECT_EQ(document.cursor.parent, cursor.parent);
+                EXPECT_EQ(document.cursor.main, cursor.main);
+                EXPECT_EQ(document.cursor.child, cursor.child);
+                EXPECT_EQ(document.cursor.nodeKind, cursor.nodeKind);
+            } else {
+                // Each fragment taken holds one element at its top level: true exactly without errors.
+                EXPECT_EQ(ok, c.record == nullptr);
+                EXPECT_NE(Text(document), Printable(before));
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

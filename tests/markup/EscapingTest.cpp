@@ -30,9 +30,12 @@ TEST(EscapeText, ReplacesMarkupCharacters) {
         // An existing reference is escaped again.
         {ZEB_T("&amp;&#60;"), ZEB_T("&amp;amp;&amp;#60;"), ZEB_T("&amp;amp;&amp;#60;")},
         {ZEB_T("<<>>"), ZEB_T("&lt;&lt;&gt;&gt;"), ZEB_T("&lt;&lt;&gt;&gt;")},
-        // Controls, non-ASCII and lone surrogates pass unchanged.
+        // Other controls, non-ASCII and lone surrogates pass unchanged. A reader normalises tab, line
+        // feed and carriage return in an attribute value to spaces, so there they are written as
+        // character references.
         {ZEB_T("\t\r\n\x01\u00e9\u20ac\xD800"), ZEB_T("\t\r\n\x01\u00e9\u20ac\xD800"),
-         ZEB_T("\t\r\n\x01\u00e9\u20ac\xD800")},
+         ZEB_T("&#9;&#13;&#10;\x01\u00e9\u20ac\xD800")},
+        {ZEB_T("two\r\nlines\t\t "), ZEB_T("two\r\nlines\t\t "), ZEB_T("two&#13;&#10;lines&#9;&#9; ")},
     };
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(ZString(c.input)));
@@ -56,6 +59,12 @@ ZString EscapedByDefinition(const ZString& text, bool attributeMode) {
             out += ZEB_T("&quot;");
         } else if (attributeMode && c == '\'') {
             out += ZEB_T("&apos;");
+        } else if (attributeMode && c == '\t') {
+            out += ZEB_T("&#9;");
+        } else if (attributeMode && c == '\n') {
+            out += ZEB_T("&#10;");
+        } else if (attributeMode && c == '\r') {
+            out += ZEB_T("&#13;");
         } else {
             out.push_back(c);
         }
@@ -66,7 +75,8 @@ ZString EscapedByDefinition(const ZString& text, bool attributeMode) {
 // Texts of every length up to a few vector blocks with a replaced unit at each place, and runs of
 // them: the length, the in-place writer and the appending form agree with the definition.
 TEST(EscapeText, LengthWriterAndAppendAgree) {
-    for (const ZChar special : {ZChar('<'), ZChar('&'), ZChar('>'), ZChar('"'), ZChar('\'')}) {
+    for (const ZChar special : {ZChar('<'), ZChar('&'), ZChar('>'), ZChar('"'), ZChar('\''), ZChar('\t'),
+                                ZChar('\n'), ZChar('\r')}) {
         for (size_t length = 0; length <= 40; ++length) {
             for (size_t at = 0; at <= length; ++at) {
                 ZString text(length, ZChar('x'));
@@ -93,7 +103,7 @@ TEST(EscapeText, LengthWriterAndAppendAgree) {
 }
 
 TEST(EscapeText, UnescapeRestoresTheInput) {
-    const ZString input = ZEB_T("<a href=\"x\">Tom's & Jerry's \u00e9\xD83D\xDE00 &amp; &#60;</a>\r\n");
+    const ZString input = ZEB_T("<a href=\"x\">Tom's & Jerry's\t\u00e9\xD83D\xDE00 &amp; &#60;</a>\r\n");
     for (bool attributeMode : {false, true}) {
         const ZString escaped = EscapeText(input.c_str(), attributeMode);
         EXPECT_EQ(escaped.find(ZChar('<')), ZString::npos);

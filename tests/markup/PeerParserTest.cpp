@@ -1,6 +1,7 @@
 // Differential parse against libxml2: for well-formed documents both parsers must find the same
 // elements in the same order and nesting, the same attributes with the same values, and the same text
-// in every leaf element; ours must also call each document well formed without a result record.
+// in every leaf element; ours must also call each document well formed without a result record. Values
+// written by the attribute setter must read back in libxml2 exactly as they were set.
 //
 // Where the two legitimately differ the comparison evens out exactly that, on both sides:
 // - line ends: libxml2 turns CR LF and a lone CR into LF, we keep the text as written;
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "markup/ContentReader.h"
+#include "markup/ElementEdit.h"
 #include "markup/Parser.h"
 #include "tests/support/TestText.h"
 
@@ -494,6 +496,39 @@ TEST_P(PeerFile, SameElementsAttributesAndTexts) {
 
 INSTANTIATE_TEST_SUITE_P(PeerParser, PeerFile, testing::ValuesIn(kFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- values written by the attribute setter --------------------------------------------------------
+
+// libxml2 normalises a literal tab, line feed or carriage return in an attribute value to a space, and
+// keeps one written as a character reference: values set through the setter must read back whole.
+TEST(PeerAttributeSetter, LibxmlReadsTheValuesAsSet) {
+    const char* const kValues[] = {"line 1\r\nline 2", "tab\there",      "\n",           "\r",
+                                   "\t\t \r\r\n\n",    "a\"b'c<d>&e\tf", "&#10; as text"};
+    MarkupDocument document;
+    ASSERT_TRUE(SetDocumentText(document, Z("<r><e/></r>").c_str()));
+    document.cursor = Cursor{1, 2, 0, 1, 0, 0};
+    for (size_t i = 0; i < std::size(kValues); ++i) {
+        const ZString name = Z("v" + std::to_string(i));
+        ASSERT_TRUE(SetAttribute(document, 2, name.c_str(), Z(kValues[i]).c_str()));
+    }
+    EXPECT_TRUE(HasSingleWellFormedRoot(document));
+    // The text is ASCII: its UTF-8 bytes are its units.
+    const std::string bytes(document.Text().begin(), document.Text().end());
+    xmlInitParser();
+    ParsedPeer peer;
+    peer.doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "set.xml", "UTF-8", kPeerOptions);
+    ASSERT_NE(peer.doc, nullptr) << bytes;
+    const xmlNodePtr element = xmlDocGetRootElement(peer.doc)->children;
+    ASSERT_NE(element, nullptr);
+    for (size_t i = 0; i < std::size(kValues); ++i) {
+        SCOPED_TRACE(Printable(Z(kValues[i])));
+        const std::string name = "v" + std::to_string(i);
+        EXPECT_EQ(
+            Printable(TakeFromLibxml(xmlGetProp(element, reinterpret_cast<const xmlChar*>(name.c_str())))),
+            Printable(Z(kValues[i])));
+        EXPECT_EQ(Printable(GetAttribute(document, 2, Z(name).c_str())), Printable(Z(kValues[i])));
+    }
+}
 
 }  // namespace
 }  // namespace zeb
