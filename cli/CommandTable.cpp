@@ -32,15 +32,16 @@ const std::vector<Command>& Commands() {
         {"set",
          "set FILE PATH VALUE [-o OUT]",
          "set the text of every element a path finds",
-         "Sets the text of each element the path finds (a final /@NAME sets that attribute instead) and\n"
-         "saves in place, atomically and in the file's encoding and mark, or to OUT. An element with\n"
-         "child elements cannot take a text: then nothing is saved.",
+         "Sets the text of each element the path finds (a final /@NAME sets that attribute instead; NAME\n"
+         "must be an XML name) and saves in place, atomically and in the file's encoding and mark, or to\n"
+         "OUT. An element with child elements cannot take a text: then nothing is saved.",
          {{}, {"-o"}},
          RunSet},
         {"set-attr",
          "set-attr FILE PATH NAME VALUE [-o OUT]",
          "set an attribute of every element a path finds",
-         "Sets attribute NAME to VALUE on each element the path finds and saves in place or to OUT.",
+         "Sets attribute NAME to VALUE on each element the path finds and saves in place or to OUT. NAME\n"
+         "must be an XML name.",
          {{}, {"-o"}},
          RunSetAttribute},
         {"add",
@@ -61,17 +62,19 @@ const std::vector<Command>& Commands() {
          "put-data FILE NAME INPUT [--blob BLOBFILE] [-o OUT]",
          "store a file's bytes under an element",
          "Stores the bytes of INPUT as the payload of the first element NAME (a path: the leading steps\n"
-         "lead to its parent), adding the element when there is none: compressed as Base64 text in the\n"
-         "element, or with --blob in BLOBFILE (created anew; the element then holds the blob's index).\n"
-         "Saves in place or to OUT.",
+         "lead to its parent; the last must be an XML name), adding the element when there is none:\n"
+         "compressed as Base64 text in the element, or with --blob in BLOBFILE (the element then holds\n"
+         "the payload's index). BLOBFILE is written anew beside itself and renamed into place before FILE\n"
+         "is saved: every payload it held keeps its index, and one that cannot be read (a damaged file)\n"
+         "changes nothing. Saves in place or to OUT.",
          {{}, {"--blob", "-o"}},
          RunPutData},
         {"get-data",
          "get-data FILE NAME OUTPUT [--blob BLOBFILE]",
          "write an element's payload to a file",
          "Reads the payload of the first element NAME into OUTPUT (- for standard output); a payload kept\n"
-         "in a blob file needs that file given with --blob. A damaged payload is an error and leaves\n"
-         "OUTPUT as it was.",
+         "in a blob file (an element text of 1 to 10 characters is its index) needs that file given with\n"
+         "--blob. A damaged payload is an error and leaves OUTPUT as it was.",
          {{}, {"--blob"}},
          RunGetData},
         {"demo",

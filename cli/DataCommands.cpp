@@ -1,10 +1,20 @@
 // The payload subcommands: put-data stores a file's bytes under an element name (inline, or in a blob
 // side file), get-data reads them back into a file.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +24,7 @@
 #include "cli/HostDocument.h"
 #include "cli/Output.h"
 #include "cli/Utf8Text.h"
+#include "cli/XmlName.h"
 
 namespace zebcli {
 
@@ -26,14 +37,20 @@ constexpr uint64_t kMostInflation = 1032;
 constexpr uint32_t kFirstCapacity = 1 << 16;
 // An element text of this length or shorter is a blob index while a blob file is open.
 constexpr size_t kLongestBlobIndex = 10;
+// An empty name finds any element.
+constexpr const ZChar* kAnyElement = ZEB_T("");
 
 fs::path NativePath(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-ZString SlotPath(const std::string& utf8) {
-    const std::u16string units = NativePath(utf8).u16string();
+ZString SlotPath(const fs::path& path) {
+    const std::u16string units = path.u16string();
     return ZString(units.begin(), units.end());
+}
+
+ZString SlotPath(const std::string& utf8) {
+    return SlotPath(NativePath(utf8));
 }
 
 // Steps into the first element of each leading step; the last step is the payload's element name.
@@ -92,6 +109,174 @@ bool WriteFileAtomically(const std::string& name, const std::vector<uint8_t>& by
     return true;
 }
 
+// The index an element text stands for, when it is one as the library writes them: decimal digits (a
+// number beyond the int32 range reads as its largest value, as the library reads it).
+std::optional<int32_t> BlobIndexOf(ZStringView text) {
+    if (text.empty() || text.size() > kLongestBlobIndex) return std::nullopt;
+    int64_t value = 0;
+    for (const ZChar c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min<int64_t>(value * 10 + (c - '0'), std::numeric_limits<int32_t>::max());
+    }
+    return static_cast<int32_t>(value);
+}
+
+// The number of payloads a blob file holds, from its header: the little-endian count at byte 28 of the
+// 36 header bytes. -1 when the header cannot be read.
+int64_t BlobEntryCount(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[36];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return -1;
+    const int32_t count = static_cast<int32_t>(uint32_t{header[28]} | uint32_t{header[29]} << 8 |
+                                               uint32_t{header[30]} << 16 | uint32_t{header[31]} << 24);
+    return std::max(count, 0);
+}
+
+// Reads payload `index` of the blob file open in `reader` (a scratch document) into `buffer`, which grows
+// up to `most` bytes; false when the blob file has no readable payload of that index.
+bool ReadBlobPayload(IZEBXml* reader, int32_t index, uint64_t most, std::vector<uint8_t>& buffer,
+                     uint32_t& size) {
+    const ZString markup = ZEB_T("<b>") + ToUtf16(std::to_string(index)) + ZEB_T("</b>");
+    if (!reader->SetXmlText(markup.c_str())) return false;
+    most = std::min<uint64_t>(std::max<uint64_t>(most, 1), std::numeric_limits<uint32_t>::max());
+    for (uint64_t capacity = std::min<uint64_t>(std::max<uint64_t>(buffer.size(), kFirstCapacity), most);;
+         capacity = std::min(capacity * 4, most)) {
+        if (buffer.size() < capacity) buffer.resize(capacity);
+        size = static_cast<uint32_t>(capacity);
+        // Out of range and damaged entries answer true with 0 bytes.
+        if (reader->GetFirstDataEx(ZEB_T("b"), buffer.data(), &size)) return size > 0;
+        if (capacity >= most) return false;
+    }
+}
+
+// Appends a payload to the blob file open for writing in `writer` (a scratch document); true when it
+// got the index `expected`.
+bool AppendBlobPayload(IZEBXml* writer, const uint8_t* bytes, uint32_t size, int32_t expected) {
+    return writer->SetFirstDataEx(ZEB_T("b"), bytes, size) &&
+           BlobIndexOf(writer->GetFirstValue(ZEB_T("b"))) == expected;
+}
+
+// A new file's name beside `target`; the file is removed on destruction unless released.
+class SideFile {
+  public:
+    explicit SideFile(const fs::path& target) : path_(target) {
+        std::random_device seed;
+        path_ += ".zebxml-" + std::to_string(seed());
+    }
+    ~SideFile() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove(path_, ignored);
+    }
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+    const fs::path& path() const { return path_; }
+    void Release() { path_.clear(); }
+
+  private:
+    fs::path path_;
+};
+
+// Puts the file's bytes on the disk before it is renamed into place.
+bool SyncToDisk(const fs::path& path) {
+#ifdef _WIN32
+    const int file = _wopen(path.c_str(), _O_RDWR | _O_BINARY);
+    if (file < 0) return false;
+    const bool synced = _commit(file) == 0;
+    _close(file);
+#else
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool synced = ::fsync(file) == 0;
+    ::close(file);
+#endif
+    return synced;
+}
+
+// put-data --blob. The blob file is written anew beside itself: first every payload it holds, in order,
+// so that each keeps its index, then the new one. The new file replaces the old only when complete, and
+// before the document is saved: it serves every index the old file served, so the document as it was
+// reads the same payloads as before, whether or not the save that follows succeeds. Any failure before
+// the rename changes nothing.
+int StoreInBlobFile(HostDocument& document, const std::vector<std::string>& words, const ElementPath& path,
+                    const std::string& blob, const std::vector<uint8_t>& bytes, const std::string& target) {
+    IZEBXml* xml = document.get();
+    const ZString& name = path.steps.back();
+    const auto refuse = [](const std::string& why) {
+        PrintMessage(why + "; nothing saved");
+        return kExitNo;
+    };
+    Stopwatch watch;
+    // Emptied first: an element with children cannot hold a payload.
+    if (!xml->SetFirstValue(name.c_str(), ZEB_T("")))
+        return refuse("cannot store the payload under " + words[1] + ": it has child elements");
+    if (!xml->HasSingleRoot()) return refuse("a payload element beside the root element is refused");
+
+    fs::path blobFile = NativePath(blob);
+    std::error_code error;
+    const fs::file_status status = fs::status(blobFile, error);
+    const bool exists = fs::exists(status);
+    if (exists && fs::is_directory(status)) return refuse(blob + ": is a folder, not a file");
+    if (exists) {
+        // A link is followed: the file it points to is the one replaced.
+        const fs::path resolved = fs::canonical(blobFile, error);
+        if (!error) blobFile = resolved;
+        // As writable as it was: a file the user may not write is not replaced either.
+        if (!std::ofstream(blobFile, std::ios::binary | std::ios::app)) return refuse("cannot write " + blob);
+    }
+    SideFile side(blobFile);
+    HostDocument reader(false), writer(false);
+    if (!reader.created() || !writer.created()) return kExitNo;
+    uint64_t most = 0;
+    if (exists) {
+        if (!reader->OpenBlobFile(SlotPath(blobFile).c_str(), true))
+            return refuse(blob + ": not a blob file, or a damaged one (one whose writer never closed it)");
+        most = fs::file_size(blobFile, error);
+    }
+    if (!writer->SetXmlText(ZEB_T("<b/>")) || !writer->OpenBlobFile(SlotPath(side.path()).c_str(), false))
+        return refuse("cannot create the blob file " + blob);
+
+    int32_t count = 0;
+    if (exists) {
+        const int64_t entries = BlobEntryCount(blobFile);
+        if (entries < 0) return refuse(blob + ": not a blob file");
+        std::vector<uint8_t> buffer;
+        for (uint32_t size = 0; count < entries; ++count) {
+            // Every payload keeps its index, so one that cannot be read stops the copy.
+            if (!ReadBlobPayload(reader.get(), count, most, buffer, size))
+                return refuse("payload " + std::to_string(count) + " of " + blob +
+                              " cannot be read (a damaged blob file), so it could not keep its index");
+            if (!AppendBlobPayload(writer.get(), buffer.data(), size, count))
+                return refuse("cannot write the blob file " + blob);
+        }
+    }
+    const auto size = static_cast<uint32_t>(bytes.size());
+    if (!AppendBlobPayload(writer.get(), bytes.data(), size, count))
+        return refuse("cannot store the payload in " + blob);
+    writer->OpenBlobFile(nullptr, false);  // closes the file, writing its index
+
+    // The new file must read back complete, with the new payload as given.
+    uint32_t readBack = 0;
+    std::vector<uint8_t> buffer;
+    const bool complete = reader->OpenBlobFile(SlotPath(side.path()).c_str(), true) &&
+                          ReadBlobPayload(reader.get(), count, size, buffer, readBack) && readBack == size &&
+                          std::equal(bytes.begin(), bytes.end(), buffer.begin());
+    reader->OpenBlobFile(nullptr, true);  // closes it, so that it can be renamed
+    if (!complete || !SyncToDisk(side.path())) return refuse("cannot write the blob file " + blob);
+    if (exists) fs::permissions(side.path(), status.permissions(), error);
+
+    const ZString indexText = ToUtf16(std::to_string(count));
+    if (!EnterParent(xml, path) || !xml->SetFirstValue(name.c_str(), indexText.c_str()))
+        return refuse("cannot store the payload under " + words[1]);
+    document.EditDone("put-data", watch.Seconds());
+    fs::rename(side.path(), blobFile, error);
+    if (error) return refuse("cannot replace " + blob + ": " + error.message());
+    side.Release();
+    if (!document.Save(target)) return kExitNo;
+    PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " in " + blob +
+              " (payload " + std::to_string(count) + "); saved " + target);
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunPutData(const Arguments& arguments) {
@@ -101,6 +286,8 @@ int RunPutData(const Arguments& arguments) {
                           words.size() < 3 ? "FILE, NAME and INPUT are needed" : "too many arguments");
     const auto path = ParseElementPath(words[1]);
     if (!path || !path->attribute.empty()) return UsageError("put-data", "not an element name: " + words[1]);
+    // The leading steps only find elements; the last one names the element that may be added.
+    if (const auto reason = BadNameReason(path->steps.back())) return UsageError("put-data", *reason);
     const auto blob = arguments.Value("--blob");
     const std::string target = arguments.Value("-o").value_or(words[0]);
     if (!CheckInputFile(words[2], "INPUT")) return kExitNo;
@@ -126,9 +313,8 @@ int RunPutData(const Arguments& arguments) {
         PrintMessage(words[1] + ": finds nothing in " + words[0] + "; nothing saved");
         return kExitNo;
     }
+    if (blob) return StoreInBlobFile(document, words, *path, *blob, bytes, target);
     const ZString& name = path->steps.back();
-    // A blob file that cannot be created leaves none open, and the payload would go inline.
-    if (blob) xml->OpenBlobFile(SlotPath(*blob).c_str(), false);
     Stopwatch watch;
     const bool stored = xml->SetFirstDataEx(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
     document.EditDone("put-data", watch.Seconds());
@@ -136,17 +322,13 @@ int RunPutData(const Arguments& arguments) {
         PrintMessage("cannot store the payload under " + words[1] + "; nothing saved");
         return kExitNo;
     }
-    if (blob && ZString(xml->GetFirstValue(name.c_str())).size() > kLongestBlobIndex) {
-        PrintMessage("cannot create the blob file " + *blob + "; nothing saved");
-        return kExitNo;
-    }
     if (!xml->HasSingleRoot()) {
         PrintMessage("a payload element beside the root element is refused; nothing saved");
         return kExitNo;
     }
     if (!document.Save(target)) return kExitNo;
-    PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] +
-              (blob ? " in " + *blob : std::string(" inline")) + "; saved " + target);
+    PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " inline; saved " +
+              target);
     return kExitOk;
 }
 
@@ -168,14 +350,17 @@ int RunGetData(const Arguments& arguments) {
         PrintMessage(words[1] + ": finds nothing in " + ShownName(words[0]));
         return kExitNo;
     }
-    const size_t textLength = ZString(xml->GetFirstValue(name.c_str())).size();
+    const ZString text = xml->GetFirstValue(name.c_str());
+    const size_t textLength = text.size();
     if (textLength == 0) {
         PrintMessage(words[1] + ": holds no payload");
         return kExitNo;
     }
+    // The library reads a short text as a blob index, and without a blob file as 0 bytes.
     const bool blobIndex = textLength <= kLongestBlobIndex;
     if (blobIndex && !blob) {
-        PrintMessage(words[1] + ": holds a blob index; give its blob file with --blob BLOBFILE");
+        const std::string shown = BlobIndexOf(text) ? ToUtf8(text) : "\"" + ToUtf8(text) + "\"";
+        PrintMessage(words[1] + " holds blob index " + shown + ": give the blob file with --blob BLOBFILE");
         return kExitNo;
     }
 

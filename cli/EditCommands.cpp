@@ -9,6 +9,7 @@
 #include "cli/HostDocument.h"
 #include "cli/Output.h"
 #include "cli/Utf8Text.h"
+#include "cli/XmlName.h"
 
 namespace zebcli {
 
@@ -80,6 +81,12 @@ uint32_t SetAttributeOfEach(IZEBXml* xml, const ZString& step, const ZString& na
 int RunSet(const Arguments& arguments) {
     const auto& words = arguments.positionals();
     const ZString value = words.size() > 2 ? ToUtf16(words[2]) : ZString();
+    // The element steps only find elements; an attribute at the end may be added, so its name is checked.
+    if (words.size() == 3) {
+        const auto path = ParseElementPath(words[1]);
+        if (path && !path->attribute.empty())
+            if (const auto reason = BadNameReason(path->attribute)) return UsageError("set", *reason);
+    }
     return RunEdit(
         arguments, "set", 3, "FILE, PATH and VALUE", "set", [](const ElementPath&) { return true; },
         [&](IZEBXml* xml, const ZString& step, EditOutcome& outcome) -> uint32_t {
@@ -106,7 +113,8 @@ int RunSetAttribute(const Arguments& arguments) {
     const auto& words = arguments.positionals();
     const ZString name = words.size() > 2 ? ToUtf16(words[2]) : ZString();
     const ZString value = words.size() > 3 ? ToUtf16(words[3]) : ZString();
-    if (words.size() == 4 && name.empty()) return UsageError("set-attr", "the attribute NAME is empty");
+    if (words.size() == 4)
+        if (const auto reason = BadNameReason(name)) return UsageError("set-attr", *reason);
     return RunEdit(arguments, "set-attr", 4, "FILE, PATH, NAME and VALUE", "set an attribute of",
                    ElementsOnly, [&](IZEBXml* xml, const ZString& step, EditOutcome& outcome) {
                        return SetAttributeOfEach(xml, step, name, value, outcome);

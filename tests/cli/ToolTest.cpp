@@ -374,6 +374,146 @@ TEST_F(Tool, PayloadsComeBackAsStored) {
     }
 }
 
+// A short text reads as a blob index, which the library answers with 0 bytes while no blob file is
+// open: without --blob that is an error naming the index, never an empty output.
+TEST_F(Tool, GetDataOfABlobIndexNeedsTheBlobFile) {
+    WriteBytes(path("indexed.xml"), "<project><thumb>5</thumb></project>\n");
+    for (const char* output : {"out.bin", "-"}) {
+        SCOPED_TRACE(output);
+        const auto before = Snapshot();
+        const Outcome outcome = Run({"get-data", "indexed.xml", "project/thumb", output});
+        EXPECT_EQ(outcome.exit, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(OneMessageLine(outcome.err)) << outcome.err;
+        EXPECT_NE(outcome.err.find("project/thumb holds blob index 5: give the blob file with --blob"),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// Each put-data --blob writes the blob file anew: every payload it held keeps its index, so each element
+// reads its own bytes, and so does a copy of the document saved before the later puts.
+TEST_F(Tool, BlobPutsKeepEveryEarlierPayload) {
+    const std::string first = "first payload", second("second\0payload", 14),
+                      third = "third, replacing the first";
+    WriteBytes(path("first.bin"), first);
+    WriteBytes(path("second.bin"), second);
+    WriteBytes(path("third.bin"), third);
+    const auto put = [&](const std::string& name, const std::string& input) {
+        const Outcome outcome = Run({"put-data", "project.xml", name, input, "--blob", "side.blob"});
+        EXPECT_EQ(outcome.exit, 0) << outcome.err;
+    };
+    const auto payload = [&](const std::string& file, const std::string& name) {
+        const Outcome outcome = Run({"get-data", file, name, "-", "--blob", "side.blob"});
+        EXPECT_EQ(outcome.exit, 0) << outcome.err;
+        return outcome.out;
+    };
+    put("project/b", "first.bin");
+    fs::copy_file(path("project.xml"), path("earlier.xml"));
+    put("project/track/clip", "second.bin");  // an element at another depth, with the index 0 above it
+    put("project/b", "third.bin");
+    EXPECT_EQ(payload("project.xml", "project/b"), third);
+    EXPECT_TRUE(payload("project.xml", "project/track/clip") == second);
+    EXPECT_EQ(payload("earlier.xml", "project/b"), first);
+    EXPECT_EQ(Run({"check", "project.xml"}).exit, 0);
+}
+
+// Where a payload the document refers to cannot be kept, put-data --blob changes nothing.
+TEST_F(Tool, BlobPutRefusesWhatItCannotKeep) {
+    ASSERT_EQ(Run({"put-data", "project.xml", "project/a", "payload.bin", "--blob", "side.blob"}).exit, 0);
+    const std::string blob = ReadBytes(path("side.blob"));
+    WriteBytes(path("cut.blob"), blob.substr(0, blob.size() - 4));
+    ASSERT_EQ(Run({"set", "project.xml", "project/title", "3", "-o", "three.xml"}).exit, 0);
+    ASSERT_EQ(Run({"set", "project.xml", "project/title", "0", "-o", "zero.xml"}).exit, 0);
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* blob;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a file that is not a blob file", "project.xml", "plain.txt", "plain.txt"},
+        {"a blob file cut short", "project.xml", "cut.blob", "cut.blob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = Snapshot();
+        const Outcome outcome = Run({"put-data", c.file, "project/b", "payload.bin", "--blob", c.blob});
+        EXPECT_EQ(outcome.exit, 1) << outcome.err;
+        EXPECT_TRUE(OneMessageLine(outcome.err)) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(Snapshot(), before);
+    }
+    // Numbers the document holds elsewhere are no payloads of the blob file, and stop nothing.
+    for (const char* file : {"three.xml", "zero.xml"}) {
+        SCOPED_TRACE(file);
+        const Outcome outcome = Run({"put-data", file, "project/b", "payload.bin", "--blob", "new.blob"});
+        EXPECT_EQ(outcome.exit, 0) << outcome.err;
+        fs::remove(path("new.blob"));
+    }
+}
+
+// Names the tool writes into the markup must be XML names: any other is a usage error that shows the
+// character, and nothing is written.
+TEST_F(Tool, NamesTheToolWritesAreXmlNames) {
+    struct Case {
+        const char* name;
+        std::string xmlName;
+        std::string problem;  // empty: a good name
+    };
+    const Case cases[] = {
+        {"punctuation inside", "a-b.c_d:e7", ""},
+        {"underscore first", "_1", ""},
+        {"non-ASCII letter", "\xC3\xA9", ""},
+        {"ideograph", "\xE5\x90\x8D", ""},
+        {"combining mark after a letter", "e\xCC\x81", ""},
+        {"letter beyond the BMP", "\xF0\x90\x80\x80", ""},
+        {"space", "bad name", "' ' (U+0020) cannot be in a name"},
+        {"quote", "a\"b", "'\"' cannot be in a name"},
+        {"slash", "c/d", "'/' cannot be in a name"},
+        {"less-than", "<a", "'<' cannot be in a name"},
+        {"leading digit", "1abc", "'1' cannot start a name"},
+        {"leading hyphen", "-a", "'-' cannot start a name"},
+        {"leading dot", ".a", "'.' cannot start a name"},
+        {"empty", "", "a name cannot be empty"},
+        {"multiplication sign", "a\xC3\x97z", "'\xC3\x97' (U+00D7) cannot be in a name"},
+        {"zero-width space", "a\xE2\x80\x8Bz", "U+200B cannot be in a name"},
+        {"tab", "a\tz", "U+0009 cannot be in a name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = Snapshot();
+        const Outcome outcome =
+            Run({"set-attr", "-o", "out.xml", "--", "project.xml", "project/title", c.xmlName, "v"});
+        if (c.problem.empty()) {
+            EXPECT_EQ(outcome.exit, 0) << outcome.err;
+            EXPECT_EQ(Run({"check", "out.xml"}).exit, 0);
+            EXPECT_EQ(Run({"get", "out.xml", "project/title", "--attr", c.xmlName}).out, "v\n");
+            continue;
+        }
+        EXPECT_EQ(outcome.exit, 2);
+        EXPECT_TRUE(OneMessageLine(outcome.err)) << outcome.err;
+        EXPECT_NE(outcome.err.find("bad name \""), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.problem), std::string::npos) << outcome.err;
+        EXPECT_EQ(Snapshot(), before);
+    }
+    // The other commands that write a name: an attribute at the end of a set path, and the element that
+    // put-data may add.
+    for (const auto& words : std::vector<std::vector<std::string>>{
+             {"set", "project.xml", "project/title/@1st", "v"},
+             {"put-data", "project.xml", "project/bad name", "payload.bin"},
+             {"put-data", "project.xml", "project/a<b", "payload.bin", "--blob", "side.blob"},
+         }) {
+        SCOPED_TRACE(words[2]);
+        const auto before = Snapshot();
+        const Outcome outcome = Run(words);
+        EXPECT_EQ(outcome.exit, 2) << outcome.err;
+        EXPECT_NE(outcome.err.find("bad name \""), std::string::npos) << outcome.err;
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
 TEST_F(Tool, SaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
     // Root writes into read-only folders, so the tool then runs as nobody.
     std::string prefix;
@@ -383,12 +523,14 @@ TEST_F(Tool, SaveIntoAReadOnlyFolderFailsAndKeepsTheFile) {
         if (Run({"--help"}, "", prefix).exit != 0)
             GTEST_SKIP() << "nobody cannot run the tool from this build";
     }
+    ASSERT_EQ(Run({"put-data", "project.xml", "project/p", "payload.bin", "--blob", "side.blob"}).exit, 0);
     fs::permissions(path(""), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const auto before = Snapshot();
     for (const auto& words : std::vector<std::vector<std::string>>{
              {"set", "project.xml", "project/title", "x"},
              {"put-data", "project.xml", "project/p", "payload.bin"},
+             {"put-data", "project.xml", "project/q", "payload.bin", "--blob", "side.blob"},
              {"get-data", "wide.xml", "a/b", "out.bin"},
          }) {
         const Outcome outcome = Run(words, "", prefix);
