@@ -453,6 +453,16 @@ TEST_F(FileReplacementTest, FileTheProcessMayNotWriteIsRefused) {
 
 #ifndef _WIN32
 
+// In a child: a file size limit stands in for a full disk, the signal that would end the process
+// ignored.
+void LimitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
 // A file size limit stands in for a full disk: the system refuses the bytes past it, whether they
 // failed in a write already or still wait in the stream's buffer for the commit's flush.
 TEST_F(FileReplacementTest, FullDiskFailsTheCommit) {
@@ -472,11 +482,7 @@ TEST_F(FileReplacementTest, FullDiskFailsTheCommit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int exit = ExitOfChild([&] {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-            limit.rlim_cur = kLimit;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            LimitFileSize(kLimit);
             FileReplacement replacement;
             ASSERT_TRUE(BeginReplacement(path.c_str(), replacement));
             const std::string bytes(4 * kLimit, 'x');
@@ -721,11 +727,7 @@ TEST_F(FileReplacementTest, ReservationThatCannotBeMetChangesNothing) {
     const std::set<std::string> before = Tree(dir_);
     const ZString path = PathOf(ZEB_T("doc.xml"));
     const int exit = ExitOfChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit;
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        limit.rlim_cur = kLimit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        LimitFileSize(kLimit);
         FileReplacement replacement;
         ASSERT_TRUE(BeginReplacement(path.c_str(), replacement));
         EXPECT_TRUE(replacement.temporary.empty());
