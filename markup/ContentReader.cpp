@@ -22,7 +22,7 @@ uint32_t ContentLength(const MarkupDocument& document, int32_t element) {
 bool FindInStartTag(const MarkupDocument& document, int32_t element, const ZChar* name, int32_t index,
                     ZString* nameOut, TokenScanner& scanner) {
     const uint32_t start = document.Start(element);
-    scanner.text = document.Text().c_str();
+    scanner.text = document.TextFrom(start);
     scanner.scanFlags = document.docFlags;
     scanner.position = static_cast<int32_t>(start) + 1;
     if (!FindAttribute(scanner, name, index, nameOut)) return false;
@@ -47,7 +47,7 @@ void ReadElementText(const MarkupDocument& document, int32_t element, ZString& o
     // ContentStart and ContentLength, with each field read once.
     const uint32_t start = document.Start(element) + startTag;
     const uint32_t end = start + (length - startTag - document.EndTagLength(element));
-    const ZChar* text = document.Text().c_str();
+    const ZChar* text = document.TextFrom(start);
     if (AppendUnescapedCharacterData(out, text + start, end - start)) return;
 
     // Content with comments, CDATA sections or other markup: text nodes decoded, CDATA as is.
@@ -98,29 +98,30 @@ ZString GetAttributeName(const MarkupDocument& document, uint32_t index) {
 
 ZString GetInnerMarkup(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
-    return document.Text().substr(ContentStart(document, element), ContentLength(document, element));
+    return document.CopyText(ContentStart(document, element), ContentLength(document, element));
 }
 
 uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
     const uint32_t end = document.End(element);
-    const ZChar* text = document.Text().c_str();
+    const ZChar* text = document.TextFrom(end);
     uint32_t after = end;
     while (IsMarkupWhitespace(text[after]))
         ++after;
-    return text[after] == '<' || after == document.Text().size() ? after : end;
+    return text[after] == '<' || after == document.TextLength() ? after : end;
 }
 
 ZString GetOuterMarkup(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
     const uint32_t start = document.Start(element);
-    return document.Text().substr(start, OuterMarkupEnd(document, element) - start);
+    return document.CopyText(start, OuterMarkupEnd(document, element) - start);
 }
 
 ZString GetElementName(const MarkupDocument& document, int32_t element) {
     if (element == 0) return ZString();
     TokenScanner scanner;
-    scanner.text = document.Text().c_str();
-    scanner.position = static_cast<int32_t>(document.Start(element)) + 1;
+    const uint32_t start = document.Start(element);
+    scanner.text = document.TextFrom(start);
+    scanner.position = static_cast<int32_t>(start) + 1;
     ScanToken(scanner);
     return TokenText(scanner);
 }

@@ -38,7 +38,11 @@ int32_t ParseFragment(DocumentChange& change, const ZChar* fragment, ParseEnding
 // The names of `element` and of every element around it: the elements a fragment that goes into
 // `element` is parsed within once the document is parsed again.
 void NamesAround(const MarkupDocument& document, int32_t element, std::vector<NameSpan>& names) {
-    const ZChar* const text = document.Text().c_str();
+    // The outermost of them starts first.
+    int32_t outermost = element;
+    while (outermost != 0 && document.Record(outermost).parent != 0)
+        outermost = document.Record(outermost).parent;
+    const ZChar* const text = document.TextFrom(outermost != 0 ? document.Start(outermost) : 0);
     TokenScanner scanner;
     scanner.text = text;
     scanner.scanFlags = document.docFlags;
@@ -78,7 +82,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const size_t valueLength = TextLength(valueText);
 
     TokenScanner scanner;
-    scanner.text = document.Text().c_str();
+    scanner.text = document.TextFrom(start);
     scanner.scanFlags = document.docFlags;
     scanner.position = static_cast<int32_t>(start) + 1;
     // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
@@ -113,7 +117,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
 
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
     ChangeNeeds needs;
-    needs.textLength = document.Text().size() - replaced + replacement.size();
+    needs.textLength = document.TextLength() - replaced + replacement.size();
     needs.changeEnd = offset + replaced;
     needs.tags[0] = {element, startTag + static_cast<uint32_t>(delta), 0};
     DocumentChange change(document);
@@ -263,7 +267,7 @@ int32_t RemoveElement(MarkupDocument& document, int32_t element) {
     const uint32_t start = document.Start(element);
     const uint32_t removed = OuterMarkupEnd(document, element) - start;
     ChangeNeeds needs;
-    needs.textLength = document.Text().size() - removed;
+    needs.textLength = document.TextLength() - removed;
     needs.changeEnd = start + removed;
     DocumentChange change(document);
     change.Reserve(needs);

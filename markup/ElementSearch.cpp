@@ -124,7 +124,9 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     if (pattern.kind == PathAny) return candidate;
     const ZChar* name = pattern.text + pattern.firstStep;
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
-    const ZChar* text = document.Text().c_str();
+    // Siblings come in document order: nothing is read before the first of them.
+    if (candidate == 0) return 0;
+    const ZChar* text = document.TextFrom(document.Start(candidate));
     for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
         if (TagNameIs(text + document.Start(candidate) + 1, name, ignoreCase)) return candidate;
     }

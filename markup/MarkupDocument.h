@@ -44,7 +44,17 @@ class MarkupDocument {
     Cursor cursor;
     uint32_t docFlags = 0;  // byte-order-mark bits carried from a load to the next save
 
+    // The whole text as one string: for hosts (slot 7), saves and tests. Readers take the spans below.
     const ZString& Text() const { return text_; }
+    size_t TextLength() const { return text_.size(); }
+    // The text for a reader that reads nothing before unit `lowest`: p[i] is unit i for every i from
+    // `lowest` to the end, and p[TextLength()] is 0, the sentinel every scan stops at.
+    const ZChar* TextFrom(uint32_t lowest) const {
+        static_cast<void>(lowest);
+        return text_.c_str();
+    }
+    // Units [from, from + count) as a string of their own.
+    ZString CopyText(uint32_t from, uint32_t count) const { return text_.substr(from, count); }
     const ElementTable& Table() const { return *elements_; }
     // The first record never handed out since the last parse.
     int32_t NextRecord() const { return nextRecord_; }

@@ -383,14 +383,14 @@ bool HasSingleWellFormedRoot(const MarkupDocument& document) {
 bool ParseDocument(DocumentChange& change) {
     MarkupDocument& document = change.Document();
     document.cursor.ResetAll();
-    const int32_t length = static_cast<int32_t>(document.Text().size());
+    const int32_t length = static_cast<int32_t>(document.TextLength());
     change.RestartRecords();
     const int32_t wanted = length / 64 + 8;
     if (change.Table().Count() < wanted) GrowElementTable(change.Table(), wanted);
     change.Record(0) = ElementRecord{};
     if (length > 0) {
         TokenScanner scanner;
-        scanner.text = document.Text().c_str();
+        scanner.text = document.TextFrom(0);
         scanner.scanFlags = document.docFlags;
         const int32_t first = ParseElements(change, 0, scanner);
         ElementRecord& root = change.Record(0);

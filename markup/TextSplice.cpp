@@ -26,8 +26,8 @@ int32_t NextOutside(const MarkupDocument& document, int32_t current, int32_t bou
 // The tag name as the parser reads it, up to white space, '/' or '>': the end tag written for it must
 // close it on a re-parse (a name like a;b would not be closed by the shorter token "a").
 ZString TagName(const MarkupDocument& document, int32_t element) {
-    const ZChar* text = document.Text().c_str();
     const uint32_t start = document.Start(element) + 1;
+    const ZChar* text = document.TextFrom(start);
     uint32_t end = start;
     while (text[end] != 0 && text[end] != '/' && text[end] != '>' && !IsMarkupWhitespace(text[end]))
         ++end;
@@ -147,12 +147,11 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
     const bool noLineBreaks = (flags & InsertNoLineBreaks) != 0;
     const bool replaceContent = (flags & InsertReplaceContent) != 0;
     const bool before = (flags & InsertBefore) != 0;
-    const ZString& text = document.Text();
 
     bool closedEmpty = false;
     bool emptyContent = false;
     uint32_t contentStart = 0;
-    uint32_t contentEnd = static_cast<uint32_t>(text.size());
+    uint32_t contentEnd = static_cast<uint32_t>(document.TextLength());
     if (parent != 0) {
         const uint32_t start = document.Start(parent);
         const uint32_t length = document.Length(parent);
@@ -180,10 +179,11 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
 
     // In front of the next tag: past the white space that leads to it.
     if (!noLineBreaks && !replaceContent && !closedEmpty) {
+        const ZChar* text = document.TextFrom(position);
         uint32_t after = position;
         while (IsMarkupWhitespace(text[after]))
             ++after;
-        if (after > position && (text[after] == '<' || after == text.size())) position = after;
+        if (after > position && (text[after] == '<' || after == document.TextLength())) position = after;
     }
 
     if (sibling == 0 && !before) {
@@ -232,7 +232,7 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
 ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& placement, size_t inserted,
                            int32_t records) {
     ChangeNeeds needs;
-    needs.textLength = document.Text().size() - placement.replaced + inserted;
+    needs.textLength = document.TextLength() - placement.replaced + inserted;
     needs.changeEnd = placement.offset + placement.replaced;
     needs.records = records;
     if (placement.opensParent)
