@@ -515,6 +515,7 @@ const Workload kWorkloads[] = {
     {"HostPaths/read/1000000", HostWork::Read, 1000000},
     {"HostPaths/attrs-appended/100000", HostWork::AttrsAppended, 100000},
     {"HostPaths/attrs-parsed/10000", HostWork::AttrsParsed, 10000},
+    {"HostPaths/attrs-parsed/100000", HostWork::AttrsParsed, 100000},
     {"HostPaths/edit/project", HostWork::Edit, 0},
 };
 

@@ -29,7 +29,7 @@ bool ZEB_STDCALL CPimXml::SetXmlText(const ZChar* text) {
 }
 
 const ZString& ZEB_STDCALL CPimXml::GetXmlString() {
-    return document_->Text();
+    return document_->ShowText();
 }
 
 bool ZEB_STDCALL CPimXml::LocateFirst(const ZChar* name) {

@@ -5,7 +5,9 @@
 //
 // Input layout:
 //   byte 0       bit 0: 0 = the text is UTF-16 little-endian pairs, 1 = one unit per byte (bytes from
-//                0x80 up stand for units from a list of awkward ones: surrogates, U+FFFF, ...)
+//                0x80 up stand for units from a list of awkward ones: surrogates, U+FFFF, ...);
+//                bit 1: 1 = the document's text is shown as one string (slot 7) from the start, 0 = it
+//                keeps the gap edits leave, and is compared without closing it
 //   bytes 1-2    the text length in units, little-endian (cut to what the input holds)
 //   text         the document; a NUL unit ends it, as it ends any text handed to the engine
 //   the rest     operations: one opcode byte each, then its argument bytes (0 once the input runs out)
@@ -378,7 +380,8 @@ bool Operate(MarkupDocument& document, Input& input, int opcode, bool& oracle) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input(data, size);
-    const bool byteUnits = (input.Byte() & 1) != 0;
+    const uint8_t form = input.Byte();
+    const bool byteUnits = (form & 1) != 0;
     size_t length = input.Unit();
     ZString text;
     if (byteUnits) {
@@ -395,9 +398,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MarkupDocument document;
     zeb::SetDocumentText(document, text.c_str());
+    if ((form & 2) != 0) document.ShowText();
+    // The twin's text is one string throughout: the fresh parse is taken of it.
     MarkupDocument twin;
     twin.SetShiftPolicy(false, 0);
     zeb::SetDocumentText(twin, text.c_str());
+    twin.ShowText();
     bool oracle = OracleApplies(document);
     Trace(document, -1, oracle);
 
@@ -411,7 +417,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Operate(twin, replay, opcode, twinOracle);
         Trace(document, opcode, oracle);
         CheckCursor(document);
-        if (twin.Text() != document.Text()) Fail("twin", "the texts differ");
+        if (twin.Text() != document.CopyText(0, static_cast<uint32_t>(document.TextLength())))
+            Fail("twin", "the texts differ");
         if (std::memcmp(&twin.cursor, &document.cursor, sizeof twin.cursor) != 0)
             Fail("twin", "the cursors differ");
         if (edited) {
@@ -419,7 +426,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!difference.empty()) Fail("table differs from the twin's", difference);
         }
         if (edited && oracle) {
-            const std::string difference = zeb::test::DescribeTableDifference(document);
+            // The document's table equals the twin's, whose text is the document's.
+            const std::string difference = zeb::test::DescribeTableDifference(twin);
             if (!difference.empty()) Fail("table differs from a fresh parse", difference);
         }
     }

@@ -2,6 +2,9 @@
 // gives back.
 #include "markup/DocumentChange.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zeb {
 
 void DocumentChange::GiveBack() noexcept {
@@ -41,16 +44,56 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
             table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
     }
     if (shifting) ReserveShift(document, document.nextRecord_ + needs.records);
+    const size_t length = needs.textLength;
+    if (!document.shown_) {
+        if (length > document.text_.size()) WidenGap(length - document.TextLength());
+        return;
+    }
     // A string of its own, so that the capacity is exactly the rule's, whatever the library would round
     // a growing string to.
-    const size_t length = needs.textLength;
     if (length > document.text_.capacity() && length > grown_.capacity())
         grown_.reserve(length + length / 2 + 128);
+}
+
+// The text itself does not change: only where its units stand in the string. The gap takes all the
+// storage the string has (a loaded text has a hundredth to spare), and a new string only when that is
+// too little, with a thirty-second of the text to spare, so that edits running through a long text
+// widen it seldom.
+void DocumentChange::WidenGap(size_t needed) {
+    const MarkupDocument& document = document_;
+    ZString& text = document.text_;
+    const size_t length = document.TextLength();
+    const size_t spare = text.capacity() - length;
+    const size_t gap = spare >= needed ? spare : needed + length / 32 + 1024;
+    const size_t after = length - document.gapStart_;
+    if (length + gap <= text.capacity()) {
+        const size_t oldAfterAt = document.gapStart_ + document.gapLength_;
+        text.resize(length + gap);  // within its storage
+        std::memmove(text.data() + document.gapStart_ + gap, text.data() + oldAfterAt, after * sizeof(ZChar));
+    } else {
+        ZString wider;
+        wider.reserve(length + gap);
+        wider.append(text, 0, document.gapStart_);
+        wider.append(gap, ZChar{0});
+        wider.append(text, document.gapStart_ + document.gapLength_, after);
+        text.swap(wider);
+    }
+    document.gapLength_ = static_cast<uint32_t>(gap);
 }
 
 void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept {
     document_.shifts_.splice = RecordShifts::Splice{
         offset + count, static_cast<int32_t>(text.size()) - static_cast<int32_t>(count), true};
+    const MarkupDocument& document = document_;
+    if (!document.shown_) {
+        // Within the gap Reserve made wide enough: the removed units join it, the new ones leave it.
+        document.MoveGap(offset);
+        document.gapLength_ += count;
+        std::copy(text.begin(), text.end(), document.text_.data() + offset);
+        document.gapStart_ = offset + static_cast<uint32_t>(text.size());
+        document.gapLength_ -= static_cast<uint32_t>(text.size());
+        return;
+    }
     ZString& current = document_.text_;
     const size_t length = current.size() - count + text.size();
     if (length > current.capacity()) {
@@ -66,6 +109,8 @@ void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) n
 void DocumentChange::BecomeEmpty() noexcept {
     MarkupDocument& document = document_;
     ZString().swap(document.text_);
+    document.gapStart_ = 0;
+    document.gapLength_ = 0;
     document.cursor.ResetAll();
     document.nextRecord_ = 1;
     // The table keeps the room it has (never less than the empty document's); record 0 is the empty

@@ -57,7 +57,10 @@ class DocumentChange {
         return TakeGrowing();
     }
     // A replacement's text, to be filled before the parse.
-    ZString& WholeText() { return document_.text_; }
+    ZString& WholeText() {
+        document_.CloseGap();
+        return document_.text_;
+    }
     // The table itself, for the parser filling records it has taken.
     ElementTable& Table() { return *document_.elements_; }
     // Starts the parse of the whole text: every record from 1 on is handed out again.
@@ -72,14 +75,16 @@ class DocumentChange {
         // Only a change that queues a shift, or one made while shifts are queued, stores stamps: a change
         // behind every start (an append) needs no room for them.
         const bool shifting = !shifts.queue.empty() || needs.changeEnd <= shifts.lastStart;
+        // With a gap the string keeps its size: the gap takes what the text gains.
+        const size_t room = document.shown_ ? document.text_.capacity() : document.text_.size();
         if (ZEB_UNLIKELY(records > document.elements_->Count() || LongTags(needs) ||
-                         (shifting && !shifts.HasRoom(records)) ||
-                         needs.textLength > document.text_.capacity()))
+                         (shifting && !shifts.HasRoom(records)) || needs.textLength > room))
             ReserveRoom(needs, shifting);
     }
 
     // Committing: each needs what Reserve took.
-    // Replaces `count` units at `offset` with `text`; a text that outgrows its capacity gets new length
+    // Replaces `count` units at `offset` with `text`. Without a host holding the text, in the gap, which
+    // moves to `offset` first; else in the string itself, which outgrowing its capacity gets new length
     // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records.
     void Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept;
     ElementRecord& Record(int32_t index) noexcept { return document_.elements_->At(index); }
@@ -121,6 +126,8 @@ class DocumentChange {
                needs.tags[1].startTag >= kStart || needs.tags[1].endTag >= kEnd;
     }
     void ReserveRoom(const ChangeNeeds& needs, bool shifting);
+    // A gap of at least `needed` units, with room to spare, at the gap's place.
+    void WidenGap(size_t needed);
     void GiveBack() noexcept;
     void BecomeEmpty() noexcept;
 

@@ -44,17 +44,35 @@ class MarkupDocument {
     Cursor cursor;
     uint32_t docFlags = 0;  // byte-order-mark bits carried from a load to the next save
 
-    // The whole text as one string: for hosts (slot 7), saves and tests. Readers take the spans below.
-    const ZString& Text() const { return text_; }
-    size_t TextLength() const { return text_.size(); }
-    // The text for a reader that reads nothing before unit `lowest`: p[i] is unit i for every i from
-    // `lowest` to the end, and p[TextLength()] is 0, the sentinel every scan stops at.
-    const ZChar* TextFrom(uint32_t lowest) const {
-        static_cast<void>(lowest);
-        return text_.c_str();
+    // Until a host holds the text (slot 7), it is kept with a gap where the last edit was, so that an
+    // edit moves only the text between it and the one before. Readers take spans, which never cross
+    // the gap: TextFrom moves the gap in front of the lowest unit a reader reads.
+
+    // The whole text as one string, the gap closed: for saves and tests.
+    const ZString& Text() const {
+        CloseGap();
+        return text_;
     }
-    // Units [from, from + count) as a string of their own.
-    ZString CopyText(uint32_t from, uint32_t count) const { return text_.substr(from, count); }
+    // Slot 7: the whole text as the string a host holds from now on. Every edit keeps that string
+    // current, with no gap, for the object's life.
+    const ZString& ShowText() {
+        shown_ = true;
+        CloseGap();
+        return text_;
+    }
+    bool TextShown() const { return shown_; }
+    size_t TextLength() const { return text_.size() - gapLength_; }
+    // The text for a reader that reads nothing before unit `lowest`: p[i] is unit i for every i from
+    // `lowest` to the end, and p[TextLength()] is 0, the sentinel every scan stops at. A gap after
+    // `lowest` moves in front of it first; the pointer holds until the next edit or the next call.
+    const ZChar* TextFrom(uint32_t lowest) const {
+        if (ZEB_LIKELY(gapLength_ == 0)) return text_.c_str();
+        if (gapStart_ > lowest) MoveGap(lowest);
+        return text_.c_str() + gapLength_;
+    }
+    // Units [from, from + count) as a string of their own; the gap stays where it is.
+    ZString CopyText(uint32_t from, uint32_t count) const;
+
     const ElementTable& Table() const { return *elements_; }
     // The first record never handed out since the last parse.
     int32_t NextRecord() const { return nextRecord_; }
@@ -95,7 +113,18 @@ class MarkupDocument {
     friend void FoldShifts(const MarkupDocument& document) noexcept;
     friend void ResetShifts(MarkupDocument& document) noexcept;
 
-    ZString text_;  // the document; every offset counts UTF-16 units from its start
+    // Moves the gap to start at unit `to` of the text.
+    void MoveGap(uint32_t to) const noexcept;
+    // The text without a gap: the units after it move down, and the string ends at the text's end.
+    void CloseGap() const noexcept;
+
+    // The document; every offset counts UTF-16 units from its start, the gap not counted. The gap
+    // units [gapStart_, gapStart_ + gapLength_) hold nothing; the units after them end in the
+    // string's own terminating 0.
+    mutable ZString text_;
+    mutable uint32_t gapStart_ = 0;
+    mutable uint32_t gapLength_ = 0;
+    bool shown_ = false;  // a host holds the text string (slot 7): no gap from then on
     std::unique_ptr<ElementTable> elements_;
     int32_t nextRecord_ = 1;
     // Record corrections that edits have queued but not yet applied to the stored offsets; a read may

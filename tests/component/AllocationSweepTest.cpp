@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -459,7 +460,15 @@ const std::vector<Row>& Rows() {
     return rows;
 }
 
-class AllocationSweep : public ::testing::TestWithParam<size_t> {};
+// Each row twice: as a host that never takes the text string (slot 7), whose text keeps the gap edits
+// leave, and as one that holds it, whose text stays one string.
+class AllocationSweep : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+// The row's setup, then slot 7 for a host that holds the text string.
+void Prepare(const Row& row, IZEBXml* xml, bool textShown) {
+    row.setup(xml);
+    if (textShown) xml->GetXmlString();
+}
 
 // One run of the row's call, with allocation `fail` failing (LONG_MAX: none).
 struct Attempt {
@@ -484,12 +493,13 @@ Attempt Call(const Row& row, IZEBXml* xml, long fail) {
 }
 
 TEST_P(AllocationSweep, EveryAllocationFailingLeavesAConsistentObject) {
-    const Row& row = Rows()[GetParam()];
+    const Row& row = Rows()[std::get<0>(GetParam())];
+    const bool shown = std::get<1>(GetParam());
     TheFiles();
 
     // The call with memory there: its answer, text, cursor and allocations.
     Object reference;
-    row.setup(reference.xml);
+    Prepare(row, reference.xml, shown);
     const Attempt full = Call(row, reference.xml, LONG_MAX);
     ASSERT_FALSE(full.escaped) << row.description << " throws with memory there";
     if (row.learn) row.learn();
@@ -504,8 +514,8 @@ TEST_P(AllocationSweep, EveryAllocationFailingLeavesAConsistentObject) {
     long attempts = 0;
     for (long k = 0; k < 100000; ++k) {
         Object tested, twin;
-        row.setup(tested.xml);
-        row.setup(twin.xml);
+        Prepare(row, tested.xml, shown);
+        Prepare(row, twin.xml, shown);
         // The state before the call is read from a twin built alike: reading offsets may settle
         // pending corrections, and the call must meet them pending.
         const State before = Snapshot(twin.Document());
@@ -576,9 +586,11 @@ TEST_P(AllocationSweep, EveryAllocationFailingLeavesAConsistentObject) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, AllocationSweep, ::testing::Range(size_t{0}, Rows().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             return std::string(Rows()[info.param].id);
+INSTANTIATE_TEST_SUITE_P(Slots, AllocationSweep,
+                         ::testing::Combine(::testing::Range(size_t{0}, Rows().size()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+                             return std::string(Rows()[std::get<0>(info.param)].id) +
+                                    (std::get<1>(info.param) ? "TextShown" : "TextWithGap");
                          });
 
 // The factory under each failing allocation: never an exception, S_OK with a working object or

@@ -5,22 +5,30 @@
 // same calls and must answer each the same way, but is walked only now and then: the walk reads every
 // record, and corrections that edits leave pending are settled by reads, so the twin keeps them
 // pending across runs of edits as a host that never reads the whole tree does.
+//
+// Every other sequence runs the checked object as a host that never takes the text string (slot 7),
+// so that its text keeps the gap edits leave: its tree is held against a fresh parse of the twin's
+// text, which the twin shows, and its saved file against the twin's now and then.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/host/HostFiles.h"
 #include "tests/host/HostObject.h"
 #include "tests/support/TestText.h"
 
 namespace {
 
 using host::Object;
+using host::PathText;
+using host::ReadBytes;
 using zeb::test::Printable;
 using zeb::test::Z;
 
@@ -462,7 +470,13 @@ std::vector<ZString> Tree(IZEBXml* xml) {
 
 class HostSequence {
   public:
-    explicit HostSequence(uint32_t seed) : seed_(seed), random_(seed), maker_(random_) {}
+    explicit HostSequence(uint32_t seed)
+        : seed_(seed), gapOpen_(seed % 2 == 1), random_(seed), maker_(random_) {}
+    ~HostSequence() {
+        std::error_code ignored;
+        for (int i = 0; i < 2; ++i)
+            std::filesystem::remove(SavePath(i), ignored);
+    }
 
     // Runs the steps; false after the first failure, reported with the seed, step and every call.
     bool Run(int steps) {
@@ -473,6 +487,7 @@ class HostSequence {
             if (!Do(Next())) return Report();
         }
         if (!CheckObject(twin_.xml, "twin")) return Report();
+        if (gapOpen_ && !SavesAlike()) return Report();
         return true;
     }
 
@@ -486,20 +501,22 @@ class HostSequence {
             return Fail("the twin answers " + twinAnswer + ", the checked object " + answer);
         log_.back() += " -> " + answer;
         if (!step.IsEdit()) return true;
-        if (edited_->GetXmlString() != twin_->GetXmlString()) {
+        if (!gapOpen_ && edited_->GetXmlString() != twin_->GetXmlString()) {
             return Fail("the texts differ: checked object " + Printable(edited_->GetXmlString()) +
                         "\n  twin " + Printable(twin_->GetXmlString()));
         }
         const std::string result = Printable(Text(edited_->GetResultText()));
         const std::string twinResult = Printable(Text(twin_->GetResultText()));
         if (result != twinResult) return Fail("result text " + result + ", the twin's " + twinResult);
-        if (!CheckObject(edited_.xml, "checked object")) return false;
+        if (!CheckObject(edited_.xml, "checked object", gapOpen_ ? twin_.xml : edited_.xml)) return false;
+        if (gapOpen_ && random_.Chance(10) && !SavesAlike()) return false;
         if (random_.Chance(20) && !CheckObject(twin_.xml, "twin")) return false;
         return true;
     }
 
-    // The object's tree and cursor against a fresh object given its text; the cursor is put back.
-    bool CheckObject(IZEBXml* xml, const char* which) {
+    // The object's tree and cursor against a fresh object given the text `textOf` shows (its own, or
+    // the twin's for an object whose text string is never taken); the cursor is put back.
+    bool CheckObject(IZEBXml* xml, const char* which, IZEBXml* textOf = nullptr) {
         const ZString atCursor = AtCursor(xml);
         const CursorPath path = ProbeCursor(xml);
         const std::vector<ZString> tree = Tree(xml);
@@ -509,7 +526,7 @@ class HostSequence {
             return Fail(std::string(which) + ": cursor at " + path.Describe() + " reads " +
                         Printable(AtCursor(xml)) + " after the walk, before it " + Printable(atCursor));
         }
-        const ZString text = xml->GetXmlString();
+        const ZString text = (textOf != nullptr ? textOf : xml)->GetXmlString();
         fresh_->SetXmlText(text.c_str());
         const std::vector<ZString> freshTree = Tree(fresh_.xml);
         for (size_t i = 0; i < std::max(tree.size(), freshTree.size()); ++i) {
@@ -531,6 +548,28 @@ class HostSequence {
         }
         elements_ = tree.size() - 1;
         textSize_ = text.size();
+        return true;
+    }
+
+    // Where the checked object and the twin save: in memory where the system has a folder there, so
+    // that the syncs of the saves cost nothing.
+    std::filesystem::path SavePath(int which) const {
+        std::error_code error;
+        const std::filesystem::path memory = "/dev/shm";
+        const std::filesystem::path folder =
+            std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
+        return folder / ("zebxml-gap-" + std::to_string(seed_) + (which == 0 ? "-checked.xml" : "-twin.xml"));
+    }
+
+    // The checked object, whose text string is never taken, saves the bytes the twin saves.
+    bool SavesAlike() {
+        const std::filesystem::path checked = SavePath(0), twin = SavePath(1);
+        const bool saved = edited_->SaveToFile(PathText(checked).c_str());
+        if (saved != twin_->SaveToFile(PathText(twin).c_str())) return Fail("one of the saves failed");
+        if (saved && ReadBytes(checked) != ReadBytes(twin)) {
+            return Fail("the saved files differ: checked object " + ReadBytes(checked) + "\n  twin " +
+                        ReadBytes(twin));
+        }
         return true;
     }
 
@@ -695,6 +734,7 @@ class HostSequence {
     }
 
     uint32_t seed_;
+    bool gapOpen_;  // the checked object never takes slot 7's string
     Random random_;
     MarkupMaker maker_;
     Object edited_, twin_, fresh_;

@@ -603,9 +603,11 @@ void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t coun
     change.Commit();
 }
 
+// Once a host holds the text, it is one string that grows by half past its end.
 TEST(SpliceDocumentTextTest, CapacityGrowsOnlyPastItsEnd) {
     MarkupDocument document;
     SetDocumentText(document, Z("<r/>").c_str());
+    document.ShowText();
     // Outgrow whatever the first copy had.
     const ZString filler(static_cast<size_t>(document.Text().capacity()) + 10, 'x');
     SpliceDocumentText(document, 2, 0, filler);

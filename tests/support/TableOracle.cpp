@@ -34,6 +34,11 @@ std::vector<int32_t> DocumentOrder(const MarkupDocument& document, std::string& 
     return order;
 }
 
+// The whole text as a copy: the oracle leaves a gap where it is, so that the edits after it meet it.
+ZString CopyOfText(const MarkupDocument& document) {
+    return document.CopyText(0, static_cast<uint32_t>(document.TextLength()));
+}
+
 }  // namespace
 
 std::vector<int32_t> TreeElements(const MarkupDocument& document) {
@@ -43,12 +48,12 @@ std::vector<int32_t> TreeElements(const MarkupDocument& document) {
 
 std::string DescribeTableDifference(const MarkupDocument& document) {
     MarkupDocument fresh;
-    SetDocumentText(fresh, document.Text().c_str());
+    SetDocumentText(fresh, CopyOfText(document).c_str());
     return DescribeTableDifference(document, fresh);
 }
 
 std::string DescribeTableDifference(const MarkupDocument& document, const MarkupDocument& fresh) {
-    if (document.Text() != fresh.Text()) return "the texts differ";
+    if (CopyOfText(document) != CopyOfText(fresh)) return "the texts differ";
     std::string problem;
     const std::vector<int32_t> edited = DocumentOrder(document, problem);
     if (!problem.empty()) return "edited table: " + problem;
@@ -56,9 +61,9 @@ std::string DescribeTableDifference(const MarkupDocument& document, const Markup
     if (!problem.empty()) return "fresh table: " + problem;
 
     std::ostringstream out;
-    if (document.Length(0) != fresh.Length(0) || document.Length(0) != document.Text().size()) {
+    if (document.Length(0) != fresh.Length(0) || document.Length(0) != document.TextLength()) {
         out << "root length " << document.Length(0) << ", fresh " << fresh.Length(0) << ", text "
-            << document.Text().size();
+            << document.TextLength();
         return out.str();
     }
     if (edited.size() != parsed.size()) {
