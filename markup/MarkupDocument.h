@@ -1,5 +1,6 @@
-// The document engine object: the whole document as one UTF-16 string, the element table that
-// indexes it, the cursor, the result log and the document flags.
+// The document engine object: the whole document as one UTF-16 string (with a gap where the last edit
+// was, until a host holds the string), the element table that indexes it, the cursor, the result log
+// and the document flags.
 #pragma once
 
 #include <cstdint>

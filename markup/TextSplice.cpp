@@ -1,5 +1,6 @@
-// Text splices and record shifts: an edit costs one move of the text behind the change; the records
-// behind it are corrected through the shift queue.
+// Text splices and record shifts: an edit moves the text between it and the edit before (the gap), or,
+// once a host holds the text string, the text behind the change; the records behind it are corrected
+// through the shift queue.
 #include "markup/TextSplice.h"
 
 #include <algorithm>
