@@ -57,14 +57,14 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
 
 // The text itself does not change: only where its units stand in the string. The gap takes all the
 // storage the string has (a loaded text has a hundredth to spare), and a new string only when that is
-// too little, with a thirty-second of the text to spare, so that edits running through a long text
-// widen it seldom.
+// too little, grown by half as a string that a host holds grows, so that a text built by appends is
+// copied a bounded number of times per unit.
 void DocumentChange::WidenGap(size_t needed) {
     const MarkupDocument& document = document_;
     ZString& text = document.text_;
     const size_t length = document.TextLength();
     const size_t spare = text.capacity() - length;
-    const size_t gap = spare >= needed ? spare : needed + length / 32 + 1024;
+    const size_t gap = spare >= needed ? spare : needed + (length + needed) / 2 + 128;
     const size_t after = length - document.gapStart_;
     if (length + gap <= text.capacity()) {
         const size_t oldAfterAt = document.gapStart_ + document.gapLength_;

@@ -13,12 +13,27 @@ MarkupDocument::MarkupDocument() : elements_(new ElementTable) {
 }
 
 void MarkupDocument::MoveGap(uint32_t to) const noexcept {
+    // Edits close together move a few units each time (a reader just before the last edit, then the
+    // next edit just after it): those go unit by unit, without a call.
+    constexpr uint32_t kShortMove = 32;
     if (gapLength_ != 0 && to != gapStart_) {
         ZChar* const units = text_.data();
         if (to < gapStart_) {
-            std::memmove(units + to + gapLength_, units + to, (gapStart_ - to) * sizeof(ZChar));
+            const uint32_t count = gapStart_ - to;
+            if (count <= kShortMove) {
+                for (uint32_t i = count; i > 0; --i)
+                    units[to + gapLength_ + i - 1] = units[to + i - 1];
+            } else {
+                std::memmove(units + to + gapLength_, units + to, count * sizeof(ZChar));
+            }
         } else {
-            std::memmove(units + gapStart_, units + gapStart_ + gapLength_, (to - gapStart_) * sizeof(ZChar));
+            const uint32_t count = to - gapStart_;
+            if (count <= kShortMove) {
+                for (uint32_t i = 0; i < count; ++i)
+                    units[gapStart_ + i] = units[gapStart_ + gapLength_ + i];
+            } else {
+                std::memmove(units + gapStart_, units + gapStart_ + gapLength_, count * sizeof(ZChar));
+            }
         }
     }
     gapStart_ = to;
