@@ -103,11 +103,10 @@ ZString GetInnerMarkup(const MarkupDocument& document, int32_t element) {
 
 uint32_t OuterMarkupEnd(const MarkupDocument& document, int32_t element) {
     const uint32_t end = document.End(element);
-    const ZChar* text = document.TextFrom(end);
     uint32_t after = end;
-    while (IsMarkupWhitespace(text[after]))
+    while (IsMarkupWhitespace(document.UnitAt(after)))
         ++after;
-    return text[after] == '<' || after == document.TextLength() ? after : end;
+    return document.UnitAt(after) == '<' || after == document.TextLength() ? after : end;
 }
 
 ZString GetOuterMarkup(const MarkupDocument& document, int32_t element) {

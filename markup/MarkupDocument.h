@@ -71,6 +71,11 @@ class MarkupDocument {
         if (gapStart_ > lowest) MoveGap(lowest);
         return text_.c_str() + gapLength_;
     }
+    // Unit `index` of the text (0 at its end), the gap left where it is: for short scans beside an edit.
+    ZChar UnitAt(uint32_t index) const {
+        const uint32_t at = index < gapStart_ ? index : index + gapLength_;
+        return text_.c_str()[at];
+    }
     // Units [from, from + count) as a string of their own; the gap stays where it is.
     ZString CopyText(uint32_t from, uint32_t count) const;
 

@@ -180,11 +180,12 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
 
     // In front of the next tag: past the white space that leads to it.
     if (!noLineBreaks && !replaceContent && !closedEmpty) {
-        const ZChar* text = document.TextFrom(position);
+        // Unit by unit, so that the gap, most often just here after the edit before, stays.
         uint32_t after = position;
-        while (IsMarkupWhitespace(text[after]))
+        while (IsMarkupWhitespace(document.UnitAt(after)))
             ++after;
-        if (after > position && (text[after] == '<' || after == document.TextLength())) position = after;
+        if (after > position && (document.UnitAt(after) == '<' || after == document.TextLength()))
+            position = after;
     }
 
     if (sibling == 0 && !before) {
