@@ -36,20 +36,17 @@ int32_t ParseFragment(DocumentChange& change, const ZChar* fragment, ParseEnding
 }
 
 // The names of `element` and of every element around it: the elements a fragment that goes into
-// `element` is parsed within once the document is parsed again.
-void NamesAround(const MarkupDocument& document, int32_t element, std::vector<NameSpan>& names) {
-    // The outermost of them starts first.
-    int32_t outermost = element;
-    while (outermost != 0 && document.Record(outermost).parent != 0)
-        outermost = document.Record(outermost).parent;
-    const ZChar* const text = document.TextFrom(outermost != 0 ? document.Start(outermost) : 0);
+// `element` is parsed within once the document is parsed again. Each is read from a copy of its start
+// tag, which holds the name up to its delimiter, so that the text's gap stays where the edits left it.
+void NamesAround(const MarkupDocument& document, int32_t element, std::vector<ZString>& names) {
     TokenScanner scanner;
-    scanner.text = text;
     scanner.scanFlags = document.docFlags;
     for (; element != 0; element = document.Record(element).parent) {
-        scanner.position = static_cast<int32_t>(document.Start(element)) + 1;
+        const ZString tag = document.CopyText(document.Start(element), document.StartTagLength(element));
+        scanner.text = tag.c_str();
+        scanner.position = 1;
         ScanToken(scanner);
-        names.push_back({text + scanner.tokenStart, scanner.tokenEnd - scanner.tokenStart + 1});
+        names.push_back(TokenText(scanner));
     }
 }
 

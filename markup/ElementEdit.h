@@ -28,8 +28,8 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
 // True when the fragment held exactly one element and no error. A fragment with errors closed inside
 // it goes in whole; one that ends inside markup, leaves an element without its end tag, or holds an
 // end tag that would close an element around it (see ParseEnding) is refused: false, with the text,
-// the table and the cursor as they were. The result log
-// holds the records of the fragment's parse in every case. A null fragment is the empty text.
+// the table and the cursor as they were. The result log holds the records of the fragment's parse in
+// every case. A null fragment is the empty text.
 bool InsertMarkup(MarkupDocument& document, const ZChar* fragment, uint32_t flags);
 
 // Replaces the main element's content with a fragment; true when it parsed without error. False, with

@@ -194,8 +194,9 @@ void ElementsParse::EndTag() {
     }
     MarkIllFormed();
     if (ending_ != nullptr && !ending_->closesAround) {
-        for (const NameSpan& around : ending_->around) {
-            if (EndClosesName(name, length, around.units, around.length, scanner_.scanFlags)) {
+        for (const ZString& around : ending_->around) {
+            if (EndClosesName(name, length, around.data(), static_cast<int32_t>(around.size()),
+                              scanner_.scanFlags)) {
                 ending_->closesAround = true;
                 break;
             }

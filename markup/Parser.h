@@ -3,9 +3,8 @@
 // result log, and says whether the document is well formed.
 #pragma once
 
-#include <vector>
-
 #include <cstdint>
+#include <vector>
 
 #include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
@@ -26,18 +25,12 @@ bool ParseDocument(MarkupDocument& document);
 // The same within a replacement of the whole text, whose text has just been filled.
 bool ParseDocument(DocumentChange& change);
 
-// An element name in some text: its first unit and its length.
-struct NameSpan {
-    const ZChar* units;
-    int32_t length;
-};
-
 // How a fragment's parse ended, for a fragment that is to go into a document: one that ends inside
 // markup, or with an element open, would take in the text that follows it once the document is parsed
 // again, and one whose lone end tag closes an element around it would end that element early.
 struct ParseEnding {
     // The names of the elements open around the fragment in the document, in any order.
-    std::vector<NameSpan> around;
+    std::vector<ZString> around;
     // The text ended inside markup: a tag, an attribute value, a comment, a CDATA section, a processing
     // instruction or a document type declaration (noted as unterminated_tag_syntax).
     bool insideMarkup = false;
