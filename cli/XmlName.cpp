@@ -39,14 +39,9 @@ std::string CodePoint(char32_t c) {
 }
 
 std::string Character(char32_t c) {
-    ZString units;
-    if (c >= 0x10000) {
-        units.push_back(static_cast<ZChar>(0xD800 + ((c - 0x10000) >> 10)));
-        units.push_back(static_cast<ZChar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-        units.push_back(static_cast<ZChar>(c));
-    }
-    return ToUtf8(units);
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    return utf8;
 }
 
 // '/' for a printable ASCII character, ' ' (U+0020) or '×' (U+00D7) for others, U+200B alone for one
@@ -65,14 +60,7 @@ std::optional<std::string> BadNameReason(ZStringView name) {
     std::optional<std::string> problem;
     for (size_t i = 0; i < name.size(); ++i) {
         const size_t at = i;
-        char32_t c = static_cast<char16_t>(name[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size()) {
-            const char32_t low = static_cast<char16_t>(name[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
+        const char32_t c = CodePointAt(name, i);
         quoted += IsInvisible(c) ? "[" + CodePoint(c) + "]" : ToUtf8(name.substr(at, i + 1 - at));
         if (problem) continue;
         if (!IsNameChar(c)) {
