@@ -59,23 +59,22 @@ bool IsUtf32Name(const ZString& name) {
     return CodePageFromName(name.c_str()) == kCodePageUtf32;
 }
 
-// The converted bytes of a save go straight to its stream; a refused chunk is remembered, so that the
-// failure is reported as the write's and not the conversion's.
-class StreamSink final : public ByteSink {
+}  // namespace
+
+// The converted bytes of a save go to the stream through WriteBlock, which reports a failed write; the
+// failure is remembered, so that it is not reported again as the conversion's.
+class TextFile::BlockSink final : public ByteSink {
   public:
-    explicit StreamSink(FILE* stream) : stream_(stream) {}
+    explicit BlockSink(TextFile& file) : file_(file) {}
     bool Take(const uint8_t* bytes, size_t count) override {
-        SetLastErrorCode(0);
-        failed = WriteBytes(stream_, bytes, count) != count;
+        failed = !file_.WriteBlock(bytes, count);
         return !failed;
     }
     bool failed = false;
 
   private:
-    FILE* stream_;
+    TextFile& file_;
 };
-
-}  // namespace
 
 TextFile::~TextFile() {
     if (stream_ != nullptr) CloseFile(stream_);
@@ -380,14 +379,13 @@ bool TextFile::WriteText(const ZString& text) {
         return ReportFileError();
     }
     if (!Reserve(position + needed)) return false;
-    StreamSink sink(replacement_.stream);
+    BlockSink sink(*this);
     const int64_t written = EncodeText(encodingName, text.data(), count, &sink, replaced);
-    if (sink.failed) return ReportFileError(kErrorWriteFault);
+    if (sink.failed) return false;
     if (written != needed) {
         SetLastErrorCode(kErrorInvalidArgument);
         return ReportFileError();
     }
-    position += written;
     if (replaced) Append(ResultRecord::ConversionLoss);
     unitCount = static_cast<size_t>(written / unitWidth);
     Append(ResultRecord::Write, encodingName.c_str(), static_cast<int64_t>(unitCount));

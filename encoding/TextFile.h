@@ -49,6 +49,8 @@ class TextFile {
     ZString encodingName;  // empty: the ANSI code page
 
   private:
+    class BlockSink;
+
     bool ReadBlock(void* buffer);
     // With no encoding name yet, the UTF-8 test on the content read; true when the content is UTF-8.
     bool SettleUtf8(const uint8_t* bytes);
