@@ -442,10 +442,13 @@ TEST_F(TextFileTest, AFifoTargetIsWrittenInPlace) {
     ::alarm(0);
     EXPECT_NE(Printable(log).find(FileError(ENXIO)), std::string::npos) << Printable(log);
 
-    // The reader's end is open before the save starts.
+    // The reader's end is open before the save starts. A writer end of the test's own keeps the reads
+    // from meeting the end of the pipe before the save has opened it; it closes after the save.
     const int end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(end, 0);
     ASSERT_EQ(::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) & ~O_NONBLOCK), 0);
+    const int held = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
     std::string received;
     std::thread reader([&] {
         char buffer[256];
@@ -453,6 +456,7 @@ TEST_F(TextFileTest, AFifoTargetIsWrittenInPlace) {
             received.append(buffer, static_cast<size_t>(n));
     });
     EXPECT_TRUE(SaveDocumentFile(PathText(fifo).c_str(), Z("<a>x</a>"), &log, &flags));
+    ::close(held);
     reader.join();
     ::close(end);
     EXPECT_EQ(received, "<a>x</a>");
