@@ -93,9 +93,19 @@ void ClearQueue(RecordShifts& shifts) noexcept {
 }  // namespace
 
 RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept {
+    RecordShifts& shifts = document.shifts_;
     size_t hint = 0;
-    const RecordOffsets offsets = Current(document.shifts_, *document.elements_, index, hint);
-    if (document.shifts_.work > FoldBudget(document.shifts_)) FoldShifts(document);
+    const RecordOffsets offsets = Current(shifts, *document.elements_, index, hint);
+    if (shifts.work > FoldBudget(shifts)) {
+        FoldShifts(document);
+    } else if (index != 0 && static_cast<size_t>(index) < shifts.stamps.capacity()) {
+        // Kept, so that the next reads of the record (an edit reads its element several times) cost
+        // nothing until the next shift. The stamps' room is there for every record a shift may pass.
+        ElementRecord& record = document.elements_->At(index);
+        record.start = offsets.start;
+        record.length = offsets.length;
+        SetStamp(shifts, index, static_cast<uint32_t>(shifts.queue.size()));
+    }
     return offsets;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "markup/ShiftMap.h"
+#include "platform/Build.h"
 
 namespace zeb {
 
@@ -60,8 +61,12 @@ struct RecordShifts {
     // that a fold, which reads may start, never allocates.
     std::vector<int64_t> lows;
 
-    // Whether the record's stored offsets may lag behind the text.
-    bool Lags(int32_t index) const { return !queue.empty() && index < freshFrom; }
+    // Whether the record's stored offsets may lag behind the text: it was stored before the last shift.
+    bool Lags(int32_t index) const {
+        if (ZEB_LIKELY(queue.empty() || index >= freshFrom)) return false;
+        const size_t at = static_cast<size_t>(index);
+        return at >= stamps.size() || stamps[at] != queue.size();
+    }
     // Whether one more shift, and stamps for records up to `records`, fit the room already there (see
     // ReserveShift: the queue's room stands for the rest).
     bool HasRoom(int32_t records) const {
@@ -69,7 +74,8 @@ struct RecordShifts {
     }
 };
 
-// The current offsets of a record whose stored ones may lag (see Lags). May fold the queue.
+// The current offsets of a record whose stored ones may lag (see Lags), stored back with their stamp
+// so that the next read costs nothing. May fold the queue.
 RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept;
 
 // Stores current offsets for a record whose stored ones may lag (an index below the reserved records).

@@ -9,9 +9,13 @@ size_t ShiftMap::Add(int64_t threshold, int64_t delta) noexcept {
     if (delta == 0) return 0;
     // The segment whose keys reach the threshold first: the last one whose image starts at or below it.
     // Images never decrease, so one binary search finds it.
-    const auto above = std::upper_bound(breaks_.begin(), breaks_.end(), threshold,
-                                        [](int64_t value, const Break& b) { return value < b.Image(); });
-    size_t at = static_cast<size_t>(above - breaks_.begin());
+    // Edits that go forward through the text add their shifts behind every breakpoint: checked first.
+    size_t at = breaks_.size();
+    if (at != 0 && threshold < breaks_.back().Image()) {
+        const auto above = std::upper_bound(breaks_.begin(), breaks_.end(), threshold,
+                                            [](int64_t value, const Break& b) { return value < b.Image(); });
+        at = static_cast<size_t>(above - breaks_.begin());
+    }
     const int64_t before = at > 0 ? breaks_[at - 1].delta : 0;
     // The first key that maps at or after the threshold. Past the end of its segment (the threshold
     // falls into text an earlier shift inserted) it is the next segment's first key.
