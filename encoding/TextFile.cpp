@@ -10,9 +10,9 @@
 #include "encoding/Detection.h"
 #include "encoding/EncodingNames.h"
 #include "markup/ResultLog.h"
-#include "markup/TokenScanner.h"
 #include "platform/CodePage.h"
 #include "platform/LastError.h"
+#include "platform/VectorSearch.h"
 #include "platform/WideFile.h"
 
 namespace zeb {

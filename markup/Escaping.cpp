@@ -7,12 +7,8 @@
 
 #include "markup/EntityTable.h"
 #include "markup/TokenScanner.h"
+#include "platform/VectorSearch.h"
 #include "platform/WideNumber.h"
-
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
-#include <emmintrin.h>
-#define ZEB_ESCAPE_SSE2 1
-#endif
 
 namespace zeb {
 
@@ -112,7 +108,7 @@ inline Replacement ReplacementOf(ZChar unit) {
     }
 }
 
-#ifdef ZEB_ESCAPE_SSE2
+#ifdef ZEB_VECTOR_SSE2
 // Lanes of the eight units at `at` that escaping replaces.
 template <bool AttributeMode>
 inline __m128i EscapedLanes(const ZChar* at) {
@@ -134,7 +130,7 @@ inline __m128i EscapedLanes(const ZChar* at) {
 // Offset of the first unit in [from, length) that escaping replaces, or `length`.
 template <bool AttributeMode>
 inline size_t FindEscaped(const ZChar* text, size_t from, size_t length) {
-#ifdef ZEB_ESCAPE_SSE2
+#ifdef ZEB_VECTOR_SSE2
     for (; length - from >= 8; from += 8) {
         const unsigned mask =
             static_cast<unsigned>(_mm_movemask_epi8(EscapedLanes<AttributeMode>(text + from)));
@@ -160,7 +156,7 @@ inline size_t FindEscaped(const ZChar* text, size_t from, size_t length) {
 template <bool AttributeMode>
 size_t AddedUnits(const ZChar* text, size_t from, size_t length) {
     size_t added = 0;
-#ifdef ZEB_ESCAPE_SSE2
+#ifdef ZEB_VECTOR_SSE2
     // Each lane's added units, summed in four 32-bit lanes over chunks short enough not to overflow them.
     const auto lanes = [text](size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
@@ -241,7 +237,7 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
 // Offset of the first '&' (with StopAtMarkup, also '<') in [from, length), or `length`.
 template <bool StopAtMarkup>
 inline uint32_t FindReference(const ZChar* text, uint32_t from, uint32_t length) {
-#ifdef ZEB_ESCAPE_SSE2
+#ifdef ZEB_VECTOR_SSE2
     const auto lanes = [text](uint32_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
         __m128i hit = _mm_cmpeq_epi16(v, _mm_set1_epi16('&'));

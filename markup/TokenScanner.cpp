@@ -7,214 +7,17 @@
 #include "markup/CharClass.h"
 #include "markup/ResultLog.h"
 
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
-#include <emmintrin.h>
-#define ZEB_SCAN_SSE2 1
-#endif
-
-// The vector search reads whole aligned 16-byte blocks. A block that holds a unit of the text lies in
-// the same page as that unit, so it cannot fault; the units beyond the NUL that it also reads are
-// masked or never looked at, but the address sanitizer would still report them.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZEB_NO_ASAN __attribute__((no_sanitize_address))
-#elif defined(_MSC_VER)
-#define ZEB_NO_ASAN __declspec(no_sanitize_address)
-#else
-#define ZEB_NO_ASAN
-#endif
-
 namespace zeb {
 
 namespace {
-
-#ifdef ZEB_SCAN_SSE2
-// Byte mask of the units of the aligned block at `at` that equal a, b, c or NUL (two bits per unit).
-ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m128i c) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
-                     _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-#endif
-
-// Inlined into every caller so that the searched units are constants there; not under the address
-// sanitizer, which refuses to inline an unchecked function into a checked one.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEB_SCAN_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(ZEB_SCAN_UNDER_ASAN)
-#define ZEB_SCAN_INLINE inline __attribute__((always_inline))
-#else
-#define ZEB_SCAN_INLINE inline
-#endif
-
-#ifdef ZEB_SCAN_SSE2
-// Offset of the first unit at or after `from` whose lane `match` sets; some unit at or after `from`
-// must match (a NUL always does for the callers).
-template <typename Match>
-ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, Match match) {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
-    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
-    unsigned mask;
-    if ((address & 4095) <= 4096 - 16) {
-        // Most searches end within a few units: the 16 bytes at `from` first, when they lie in its page.
-        mask = static_cast<unsigned>(
-            _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)))));
-        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
-        // The next aligned block follows; it may overlap the 16 bytes just read.
-        block += 16;
-        mask = static_cast<unsigned>(
-            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
-    } else {
-        // Bytes of the first block that lie before `from` are masked off.
-        mask = static_cast<unsigned>(
-                   _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block))))) &
-               (0xFFFFu << (address & 15));
-    }
-    while (mask == 0) {
-        block += 16;
-        mask = static_cast<unsigned>(
-            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
-    }
-    return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
-}
-#endif
-
-// Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
-// after `from`. The first ScalarUnits units are tested one by one: there the next position does not
-// wait for a vector compare, which makes short searches faster.
-template <int32_t ScalarUnits = 0>
-ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
-#ifdef ZEB_SCAN_SSE2
-    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
-        const ZChar unit = text[from];
-        if (unit == a || unit == b || unit == c || unit == 0) return from;
-    }
-    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-    return FindFirst(text, from, [=](__m128i v) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
-                            _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
-    });
-#else
-    for (;; ++from) {
-        const ZChar unit = text[from];
-        if (unit == a || unit == b || unit == c || unit == 0) return from;
-    }
-#endif
-}
 
 // Offset of the first unit at or after `from` in class `Stop`, which must hold NUL, the whitespace
 // and a, b, c, and no other unit above space. ScalarUnits as for FindUnit.
 template <uint16_t Stop, int32_t ScalarUnits>
 ZEB_SCAN_INLINE int32_t FindStop(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
-#ifdef ZEB_SCAN_SSE2
-    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
-        if (InCharClass(text[from], Stop)) return from;
-    }
-    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-    const __m128i space = _mm_set1_epi16(0x20);
-    for (;;) {
-        // Candidates: every unit up to space, and a, b, c; the class then tells the stops.
-        from = FindFirst(text, from, [=](__m128i v) {
-            const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), _mm_setzero_si128());
-            return _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, va)),
-                                _mm_or_si128(_mm_cmpeq_epi16(v, vb), _mm_cmpeq_epi16(v, vc)));
-        });
-        if (InCharClass(text[from], Stop)) return from;
-        ++from;
-    }
-#else
-    (void)a;
-    (void)b;
-    (void)c;
-    while (!InCharClass(text[from], Stop))
-        ++from;
-    return from;
-#endif
+    return FindStopAmong<ScalarUnits>(text, from, a, b, c,
+                                      [](ZChar unit) { return InCharClass(unit, Stop); });
 }
-
-}  // namespace
-
-ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
-#ifdef ZEB_SCAN_SSE2
-    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
-    const __m128i zero = _mm_setzero_si128();
-    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
-    while (mask == 0) {
-        block += 16;
-        mask = MatchBlock(block, zero, zero, zero);
-    }
-    return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
-#else
-    return std::char_traits<ZChar>::length(text);
-#endif
-}
-
-ZEB_NO_ASAN size_t TextLengthWithin(const ZChar* text, size_t limit) {
-#ifdef ZEB_SCAN_SSE2
-    // As TextLength, with the blocks past `limit` units left unread.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
-    const char* const last = reinterpret_cast<const char*>(text) + 2 * limit;
-    const __m128i zero = _mm_setzero_si128();
-    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
-    while (mask == 0) {
-        block += 16;
-        if (block >= last) return limit;
-        mask = MatchBlock(block, zero, zero, zero);
-    }
-    const size_t length =
-        static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
-    return length < limit ? length : limit;
-#else
-    size_t length = 0;
-    while (length < limit && text[length] != 0)
-        ++length;
-    return length;
-#endif
-}
-
-bool AssignText(ZString& out, const ZChar* text, size_t limit) {
-    const std::less<const ZChar*> before;
-    if (!before(text, out.data()) && before(text, out.data() + out.size() + 1)) {
-        // The text is the string's own: measured first, as the copy overwrites it.
-        const size_t length = TextLength(text);
-        if (length > limit) return false;
-        out.assign(text, length);
-        return true;
-    }
-    // Each block is searched for the NUL and then copied while it is still in the cache, so the text
-    // is read from memory once; only a string that must grow has the rest measured first.
-    constexpr size_t kBlockUnits = 2048;
-    out.clear();
-    for (;;) {
-        const size_t done = out.size();
-        const size_t length = TextLengthWithin(text + done, kBlockUnits);
-        if (length > limit - done) return false;
-        if (length < kBlockUnits) {
-            out.append(text + done, length);
-            return true;
-        }
-        if (out.capacity() - done < kBlockUnits) {
-            const size_t rest = TextLength(text + done);
-            if (rest > limit - done) return false;
-            out.reserve(done + rest);
-            out.append(text + done, rest);
-            return true;
-        }
-        out.append(text + done, kBlockUnits);
-    }
-}
-
-namespace {
 
 // Offset of the '>' that closes a construct whose end marker is `before2` `before1` '>' (a 0 in
 // before2 means a two-unit marker), or of the NUL.
@@ -475,26 +278,6 @@ int32_t CompareNames(const ZChar* a, const ZChar* b, int32_t count, bool ignoreC
         if (fx != fy) return fx - fy;
     }
     return 0;
-}
-
-int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c) {
-#ifdef ZEB_SCAN_SSE2
-    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
-    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
-    for (; end - from >= 8; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
-                                         _mm_cmpeq_epi16(v, vc));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
-    }
-#endif
-    for (; from < end; ++from) {
-        const ZChar unit = text[from];
-        if (unit == a || unit == b || unit == c) return from;
-    }
-    return end;
 }
 
 bool ScanToken(TokenScanner& scanner) {

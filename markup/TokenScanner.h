@@ -8,6 +8,7 @@
 
 #include "markup/CharClass.h"
 #include "platform/ComTypes.h"
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
@@ -50,21 +51,6 @@ struct MarkupNode {
     // node can carry the errors of markup nested in it, so non-empty results mark it ill-formed.
     ZString results;
 };
-
-// The number of units before the NUL, found with the same vector search as the scanner's.
-size_t TextLength(const ZChar* text);
-
-// TextLength, or `limit` when the text is longer; no unit past the limit's block is read.
-size_t TextLengthWithin(const ZChar* text, size_t limit);
-
-// Replaces `out` with the NUL-terminated `text` (which may lie in `out`), reading the text once when
-// `out` has the capacity for it. False, with `out` holding an unspecified part of it, when the text is
-// longer than `limit` units.
-bool AssignText(ZString& out, const ZChar* text, size_t limit);
-
-// Offset of the first unit in [from, end) that is a, b or c, or `end`; eight units at a time, and
-// nothing outside the span is read.
-int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c);
 
 // True for the units that may follow a name given by a caller: NUL, space, / = [ ].
 inline bool EndsName(ZChar unit) {

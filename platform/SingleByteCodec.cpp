@@ -4,10 +4,7 @@
 
 #ifndef _WIN32
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define ZEB_SINGLE_BYTE_SSE2 1
-#endif
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
@@ -24,6 +21,7 @@ inline uint8_t ByteFor(const SingleByteTable& table, char16_t unit, bool& loss) 
     return kDefaultByte;
 }
 
+#ifdef ZEB_VECTOR_SSE2
 // Whether the page reads the bytes 00..7F as U+0000..U+007F, so that ASCII bytes need no lookup. Most
 // pages do; the 7-bit national pages do not.
 bool ReadsAsciiAsItself(const SingleByteTable& table) {
@@ -41,7 +39,6 @@ bool WritesAsciiAsItself(const SingleByteTable& table) {
     return true;
 }
 
-#if ZEB_SINGLE_BYTE_SSE2
 constexpr int32_t kBlock = 16;
 
 inline __m128i Load(const void* p) {
@@ -69,7 +66,7 @@ int32_t DecodeSingleByte(const SingleByteTable& table, const uint8_t* source, in
     if (capacity < count) return 0;
     const char16_t* toUnicode = table.toUnicode;
     int32_t i = 0;
-#if ZEB_SINGLE_BYTE_SSE2
+#ifdef ZEB_VECTOR_SSE2
     if (count >= kBlock && ReadsAsciiAsItself(table)) {
         // A block of ASCII is its bytes widened; any other goes through the table whole.
         const __m128i zero = _mm_setzero_si128();
@@ -95,7 +92,7 @@ int32_t EncodeSingleByte(const SingleByteTable& table, const ZChar* source, int3
     if (capacity != 0 && capacity < count) return 0;
     bool loss = false;
     int32_t i = 0;
-#if ZEB_SINGLE_BYTE_SSE2
+#ifdef ZEB_VECTOR_SSE2
     if (count >= kBlock && WritesAsciiAsItself(table)) {
         // A block of ASCII is its units narrowed, and loses nothing; any other goes through the table
         // whole.

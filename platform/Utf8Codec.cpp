@@ -7,10 +7,7 @@
 #include <climits>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define ZEB_UTF8_SSE2 1
-#endif
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
@@ -58,7 +55,7 @@ inline int DecodeSequence(const uint8_t* p, const uint8_t* end, char32_t& c) {
     return 4;
 }
 
-#if ZEB_UTF8_SSE2
+#ifdef ZEB_VECTOR_SSE2
 inline __m128i Load(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
@@ -280,12 +277,12 @@ inline ZChar* WriteBlock(const uint8_t* p, __m128i bytes, const Block& block, ZC
 template <bool Write>
 int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd) {
     int64_t units = 0;
-#if ZEB_UTF8_SSE2
+#ifdef ZEB_VECTOR_SSE2
     unsigned carried = 0;           // bytes at p that continue a character already converted
     const uint8_t* blocksFrom = p;  // after a bad character, the rest of its block goes the scalar way
 #endif
     while (p < end) {
-#if ZEB_UTF8_SSE2
+#ifdef ZEB_VECTOR_SSE2
         if (end - p >= kBlockReach && p >= blocksFrom && (!Write || outEnd - out >= 16)) {
             if constexpr (!Write) {
                 // Counting needs only the test: 64 bytes of ASCII at a step.
@@ -382,7 +379,7 @@ template <bool Write>
 int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEnd, bool& replaced) {
     int64_t bytes = 0;
     while (p < end) {
-#if ZEB_UTF8_SSE2
+#ifdef ZEB_VECTOR_SSE2
         if (end - p >= 16) {
             const uint32_t ascii = AsciiUnits(p);
             if (ascii == 0xFFFFFFFFu) {

@@ -1,0 +1,117 @@
+// The unit searches that are not inlined: text lengths, the copy of a NUL-terminated text, and the
+// search within a span.
+#include "platform/VectorSearch.h"
+
+#include <functional>
+#include <string>
+
+namespace zeb {
+
+namespace {
+
+#ifdef ZEB_VECTOR_SSE2
+// Byte mask of the units of the aligned block at `at` that equal a, b, c or NUL (two bits per unit).
+ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m128i c) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)),
+                     _mm_or_si128(_mm_cmpeq_epi16(v, c), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+}  // namespace
+
+ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
+#ifdef ZEB_VECTOR_SSE2
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    const __m128i zero = _mm_setzero_si128();
+    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    while (mask == 0) {
+        block += 16;
+        mask = MatchBlock(block, zero, zero, zero);
+    }
+    return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
+#else
+    return std::char_traits<ZChar>::length(text);
+#endif
+}
+
+ZEB_NO_ASAN size_t TextLengthWithin(const ZChar* text, size_t limit) {
+#ifdef ZEB_VECTOR_SSE2
+    // As TextLength, with the blocks past `limit` units left unread.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    const char* const last = reinterpret_cast<const char*>(text) + 2 * limit;
+    const __m128i zero = _mm_setzero_si128();
+    unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
+    while (mask == 0) {
+        block += 16;
+        if (block >= last) return limit;
+        mask = MatchBlock(block, zero, zero, zero);
+    }
+    const size_t length =
+        static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
+    return length < limit ? length : limit;
+#else
+    size_t length = 0;
+    while (length < limit && text[length] != 0)
+        ++length;
+    return length;
+#endif
+}
+
+bool AssignText(ZString& out, const ZChar* text, size_t limit) {
+    const std::less<const ZChar*> before;
+    if (!before(text, out.data()) && before(text, out.data() + out.size() + 1)) {
+        // The text is the string's own: measured first, as the copy overwrites it.
+        const size_t length = TextLength(text);
+        if (length > limit) return false;
+        out.assign(text, length);
+        return true;
+    }
+    // Each block is searched for the NUL and then copied while it is still in the cache, so the text
+    // is read from memory once; only a string that must grow has the rest measured first.
+    constexpr size_t kBlockUnits = 2048;
+    out.clear();
+    for (;;) {
+        const size_t done = out.size();
+        const size_t length = TextLengthWithin(text + done, kBlockUnits);
+        if (length > limit - done) return false;
+        if (length < kBlockUnits) {
+            out.append(text + done, length);
+            return true;
+        }
+        if (out.capacity() - done < kBlockUnits) {
+            const size_t rest = TextLength(text + done);
+            if (rest > limit - done) return false;
+            out.reserve(done + rest);
+            out.append(text + done, rest);
+            return true;
+        }
+        out.append(text + done, kBlockUnits);
+    }
+}
+
+int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_VECTOR_SSE2
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    for (; end - from >= 8; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                                         _mm_cmpeq_epi16(v, vc));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+    }
+#endif
+    for (; from < end; ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c) return from;
+    }
+    return end;
+}
+
+}  // namespace zeb

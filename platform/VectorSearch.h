@@ -1,0 +1,147 @@
+// The unit searches every scan of the library goes through, and the one switch for its vector loops:
+// SSE2, which every x86-64 machine has, unless ZEB_SCAN_SCALAR asks for the unit-by-unit loops
+// everywhere (the tests run both). The codecs and the escaping loops keep their own kernels but take the
+// switch from here: ZEB_VECTOR_SSE2 is defined where they may use SSE2.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ComTypes.h"
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
+#include <emmintrin.h>
+#define ZEB_VECTOR_SSE2 1
+#endif
+
+// The searches are inlined into every caller so that the searched units are constants there; not under
+// the address sanitizer, which refuses to inline an unchecked function into a checked one.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEB_SCAN_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(ZEB_SCAN_UNDER_ASAN)
+#define ZEB_SCAN_INLINE inline __attribute__((always_inline))
+#else
+#define ZEB_SCAN_INLINE inline
+#endif
+
+// The searches for a text's NUL read whole aligned 16-byte blocks. A block that holds a unit of the text
+// lies in the same page as that unit, so it cannot fault; the units beyond the NUL that it also reads
+// are masked or never looked at, but the address sanitizer would still report them.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEB_NO_ASAN __attribute__((no_sanitize_address))
+#else
+#define ZEB_NO_ASAN
+#endif
+
+namespace zeb {
+
+#ifdef ZEB_VECTOR_SSE2
+// Offset of the first unit at or after `from` whose lane `match` sets; some unit at or after `from`
+// must match (a NUL always does for the callers).
+template <typename Match>
+ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, Match match) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
+    const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
+    unsigned mask;
+    if ((address & 4095) <= 4096 - 16) {
+        // Most searches end within a few units: the 16 bytes at `from` first, when they lie in its page.
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_loadu_si128(reinterpret_cast<const __m128i*>(address)))));
+        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+        // The next aligned block follows; it may overlap the 16 bytes just read.
+        block += 16;
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
+    } else {
+        // Bytes of the first block that lie before `from` are masked off.
+        mask = static_cast<unsigned>(
+                   _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block))))) &
+               (0xFFFFu << (address & 15));
+    }
+    while (mask == 0) {
+        block += 16;
+        mask = static_cast<unsigned>(
+            _mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))));
+    }
+    return static_cast<int32_t>((block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2);
+}
+#endif
+
+// Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
+// after `from`. The first ScalarUnits units are tested one by one: there the next position does not
+// wait for a vector compare, which makes short searches faster.
+template <int32_t ScalarUnits = 0>
+ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_VECTOR_SSE2
+    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c || unit == 0) return from;
+    }
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    return FindFirst(text, from, [=](__m128i v) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, vc), _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    });
+#else
+    for (;; ++from) {
+        const ZChar unit = text[from];
+        if (unit == a || unit == b || unit == c || unit == 0) return from;
+    }
+#endif
+}
+
+// Offset of the first unit at or after `from` for which `isStop` holds. The stops must lie among NUL,
+// the units up to space, and a, b, c; the NUL must be one. ScalarUnits as for FindUnit.
+template <int32_t ScalarUnits, typename IsStop>
+ZEB_SCAN_INLINE int32_t FindStopAmong(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c,
+                                      IsStop isStop) {
+#ifdef ZEB_VECTOR_SSE2
+    for (int32_t n = 0; n < ScalarUnits; ++n, ++from) {
+        if (isStop(text[from])) return from;
+    }
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i space = _mm_set1_epi16(0x20);
+    for (;;) {
+        // Candidates: every unit up to space, and a, b, c; `isStop` then tells the stops.
+        from = FindFirst(text, from, [=](__m128i v) {
+            const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), _mm_setzero_si128());
+            return _mm_or_si128(_mm_or_si128(low, _mm_cmpeq_epi16(v, va)),
+                                _mm_or_si128(_mm_cmpeq_epi16(v, vb), _mm_cmpeq_epi16(v, vc)));
+        });
+        if (isStop(text[from])) return from;
+        ++from;
+    }
+#else
+    (void)a;
+    (void)b;
+    (void)c;
+    while (!isStop(text[from]))
+        ++from;
+    return from;
+#endif
+}
+
+// The number of units before the NUL.
+size_t TextLength(const ZChar* text);
+
+// TextLength, or `limit` when the text is longer; no unit past the limit's block is read.
+size_t TextLengthWithin(const ZChar* text, size_t limit);
+
+// Replaces `out` with the NUL-terminated `text` (which may lie in `out`), reading the text once when
+// `out` has the capacity for it. False, with `out` holding an unspecified part of it, when the text is
+// longer than `limit` units.
+bool AssignText(ZString& out, const ZChar* text, size_t limit);
+
+// Offset of the first unit in [from, end) that is a, b or c, or `end`; eight units at a time, and
+// nothing outside the span is read.
+int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c);
+
+}  // namespace zeb
