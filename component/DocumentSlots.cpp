@@ -16,7 +16,12 @@ bool ZEB_STDCALL CPimXml::SetXmlString(const ZString& text) {
             return SetDocumentText(document, nullptr);  // beyond what 32-bit offsets address
         }
         DocumentChange change(document, DocumentChange::Replacement);
-        if (&text != &document.Text()) change.WholeText() = text;  // its own text re-parses without a copy
+        if (&text != &document.Text()) {  // its own text re-parses without a copy
+            ZString& whole = change.WholeText();
+            whole.clear();
+            whole.reserve(text.size() + kTextPadding);
+            whole.append(text);
+        }
         document.resultLog.clear();
         const bool wellFormed = ParseDocument(change);
         change.Commit();

@@ -32,7 +32,8 @@ bool IsWideEncodingName(const ZString& name);
 
 // The encoding name the markup declares, exactly as written (case kept, not checked against the known
 // names), or the empty text. Only a declaration at offset 0 counts; an HTML file is searched up to the
-// end tag of its head, and a first start tag other than "html" ends the search.
+// end tag of its head, and a first start tag other than "html" ends the search. The text must have the
+// scanner's padding (kTextPadding) behind its NUL.
 ZString DetectDeclaredEncoding(const ZChar* text);
 
 }  // namespace zeb

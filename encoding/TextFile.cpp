@@ -171,7 +171,7 @@ bool TextFile::OpenTextFile(const ZChar* path) {
                 markless = true;
             } else {
                 // The declaration is searched in the probe read as UTF-8; a 0 byte ends that text.
-                ZChar probeText[kProbeSize + 1];
+                ZChar probeText[kProbeSize + 1 + kTextPadding];
                 ConversionRequest request(ZEB_T("UTF-8"), probe, probeSize);
                 request.outputCount = probeSize;
                 const int32_t units = ConvertText(request, probeText, ZEB_T("UTF-16"));
@@ -236,7 +236,7 @@ bool TextFile::ReadText(ZString& text) {
     if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
         // Raw UTF-16 goes straight into the text's storage; an odd last byte is read and dropped.
         const size_t units = requestSize / 2;
-        text.reserve(units + units / 100);
+        text.reserve(units + units / 100 + kTextPadding);
         text.resize(units + (requestSize & 1));
         if (!ReadBlock(text.data())) {
             ZString().swap(text);
@@ -252,7 +252,7 @@ bool TextFile::ReadText(ZString& text) {
     if (unitWidth == 1 && (encodingName.empty() || CodePageFromName(encodingName.c_str()) == kCodePageUtf8)) {
         // Likely UTF-8: the bytes are read into the upper half of the text's own storage and converted
         // forward in place, so the file needs no buffer of its own.
-        text.reserve(requestSize + requestSize / 100);
+        text.reserve(requestSize + requestSize / 100 + kTextPadding);
         text.resize(requestSize);
         uint8_t* upper = reinterpret_cast<uint8_t*>(text.data()) + requestSize;
         if (!ReadBlock(upper)) {
@@ -276,7 +276,7 @@ bool TextFile::ReadText(ZString& text) {
     size_t produced = 0;
     if (needed > 0) {
         const size_t units = static_cast<size_t>(needed);
-        text.reserve(units + units / 100);
+        text.reserve(units + units / 100 + kTextPadding);
         text.resize(units);
         request.outputCount = needed;
         produced = static_cast<size_t>(ConvertText(request, text.data(), nullptr));
@@ -310,7 +310,7 @@ bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
     const size_t wanted = produced + produced / 100;
     if (text.capacity() > wanted + wanted / 32 + 64) {
         ZString fitted;
-        fitted.reserve(wanted);
+        fitted.reserve(wanted + kTextPadding);
         fitted.assign(text);
         text.swap(fitted);
     }
@@ -394,7 +394,13 @@ bool TextFile::WriteText(const ZString& text) {
 
 bool TextFile::SettleWriteEncoding(const ZString& text) {
     if (!encodingName.empty() || text.empty()) return true;
-    ZString declared = DetectDeclaredEncoding(text.c_str());
+    // The document's own text has the padding the scanner needs; any other is scanned from a copy.
+    ZString copy;
+    if (PaddedRoom(text) < text.size()) {
+        copy.reserve(text.size() + kTextPadding);
+        copy.assign(text);
+    }
+    ZString declared = DetectDeclaredEncoding(copy.empty() ? text.c_str() : copy.c_str());
     const int32_t codePage = CodePageFromName(declared.c_str());
     if ((mode & kModeMarkBits) == 0 && (codePage == 1200 || codePage == 1201)) {
         // A code page cannot write UTF-16: the text goes out raw behind its mark, as a load would

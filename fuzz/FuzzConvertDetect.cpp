@@ -13,6 +13,7 @@
 #include "encoding/Conversion.h"
 #include "encoding/Detection.h"
 #include "encoding/EncodingNames.h"
+#include "platform/VectorSearch.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConversionRequest decode(name, bytes.data(), count);
     const int32_t units = ConvertText(decode, nullptr, ZEB_T("UTF-16"));
     Check(units >= 0);
-    std::vector<ZChar> text(static_cast<size_t>(units) + 1, 0);
+    // The NUL, then the padding every text the scanner reads has behind it.
+    std::vector<ZChar> text(static_cast<size_t>(units) + 1 + zeb::kTextPadding, 0);
     decode.outputCount = units;
     if (units > 0) Check(ConvertText(decode, text.data(), nullptr) == units);
     text[static_cast<size_t>(units)] = 0;

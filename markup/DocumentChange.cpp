@@ -51,28 +51,29 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
     }
     // A string of its own, so that the capacity is exactly the rule's, whatever the library would round
     // a growing string to.
-    if (length > document.text_.capacity() && length > grown_.capacity())
+    if (length > PaddedRoom(document.text_) && length > PaddedRoom(grown_))
         grown_.reserve(length + length / 2 + 128);
 }
 
 // The text itself does not change: only where its units stand in the string. The gap takes all the
-// storage the string has (a loaded text has a hundredth to spare), and a new string only when that is
+// storage the string has but the padding (a loaded text has a hundredth to spare), and a new string
+// only when that is
 // too little, grown by half as a string that a host holds grows, so that a text built by appends is
 // copied a bounded number of times per unit.
 void DocumentChange::WidenGap(size_t needed) {
     const MarkupDocument& document = document_;
     ZString& text = document.text_;
     const size_t length = document.TextLength();
-    const size_t spare = text.capacity() - length;
+    const size_t spare = PaddedRoom(text) > length ? PaddedRoom(text) - length : 0;
     const size_t gap = spare >= needed ? spare : needed + (length + needed) / 2 + 128;
     const size_t after = length - document.gapStart_;
-    if (length + gap <= text.capacity()) {
+    if (length + gap <= PaddedRoom(text)) {
         const size_t oldAfterAt = document.gapStart_ + document.gapLength_;
         text.resize(length + gap);  // within its storage
         std::memmove(text.data() + document.gapStart_ + gap, text.data() + oldAfterAt, after * sizeof(ZChar));
     } else {
         ZString wider;
-        wider.reserve(length + gap);
+        wider.reserve(length + gap + kTextPadding);
         wider.append(text, 0, document.gapStart_);
         wider.append(gap, ZChar{0});
         wider.append(text, document.gapStart_ + document.gapLength_, after);
@@ -96,7 +97,7 @@ void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) n
     }
     ZString& current = document_.text_;
     const size_t length = current.size() - count + text.size();
-    if (length > current.capacity()) {
+    if (length > PaddedRoom(current)) {
         // Within the room Reserve took.
         grown_.append(current, 0, offset).append(text).append(current, offset + count, ZString::npos);
         current.swap(grown_);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "markup/MarkupDocument.h"
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
@@ -61,6 +62,12 @@ class DocumentChange {
         document_.CloseGap();
         return document_.text_;
     }
+    // Gives the whole text its padding (kTextPadding) before the parse reads it, growing its storage
+    // when a filler left too little. Edits keep the padding from then on.
+    void PadText() {
+        ZString& text = document_.text_;
+        if (PaddedRoom(text) < text.size()) text.reserve(text.size() + kTextPadding);
+    }
     // The table itself, for the parser filling records it has taken.
     ElementTable& Table() { return *document_.elements_; }
     // Starts the parse of the whole text: every record from 1 on is handed out again.
@@ -76,7 +83,7 @@ class DocumentChange {
         // behind every start (an append) needs no room for them.
         const bool shifting = !shifts.queue.empty() || needs.changeEnd <= shifts.lastStart;
         // With a gap the string keeps its size: the gap takes what the text gains.
-        const size_t room = document.shown_ ? document.text_.capacity() : document.text_.size();
+        const size_t room = document.shown_ ? PaddedRoom(document.text_) : document.text_.size();
         if (ZEB_UNLIKELY(records > document.elements_->Count() || LongTags(needs) ||
                          (shifting && !shifts.HasRoom(records)) || needs.textLength > room))
             ReserveRoom(needs, shifting);

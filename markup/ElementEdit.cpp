@@ -28,8 +28,14 @@ int32_t SplicedDelta(const InsertRequest& request, uint32_t replaced) {
 int32_t ParseFragment(DocumentChange& change, const ZChar* fragment, ParseEnding& ending) {
     const int32_t scratch = change.TakeRecord();
     change.Record(scratch) = ElementRecord{};
+    // The host's text has no padding for the scanner's block reads: it is parsed from a copy that has.
+    const ZChar* const source = OrEmpty(fragment);
+    const size_t length = TextLength(source);
+    ZString padded;
+    padded.reserve(length + kTextPadding);
+    padded.append(source, length);
     TokenScanner scanner;
-    scanner.text = OrEmpty(fragment);
+    scanner.text = padded.c_str();
     scanner.scanFlags = change.Document().docFlags;
     ParseElements(change, scratch, scanner, &ending);
     return scratch;

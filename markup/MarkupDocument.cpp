@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "markup/Parser.h"
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
@@ -53,10 +54,10 @@ void MarkupDocument::CloseGap() const noexcept {
 }
 
 ZString MarkupDocument::CopyText(uint32_t from, uint32_t count) const {
-    if (gapLength_ == 0 || from + count <= gapStart_) return text_.substr(from, count);
-    if (from >= gapStart_) return text_.substr(from + gapLength_, count);
     ZString copy;
-    copy.reserve(count);
+    copy.reserve(count + kTextPadding);
+    if (gapLength_ == 0 || from + count <= gapStart_) return copy.append(text_, from, count);
+    if (from >= gapStart_) return copy.append(text_, from + gapLength_, count);
     copy.append(text_, from, gapStart_ - from)
         .append(text_, gapStart_ + gapLength_, from + count - gapStart_);
     return copy;

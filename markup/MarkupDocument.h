@@ -76,7 +76,8 @@ class MarkupDocument {
         const uint32_t at = index < gapStart_ ? index : index + gapLength_;
         return text_.c_str()[at];
     }
-    // Units [from, from + count) as a string of their own; the gap stays where it is.
+    // Units [from, from + count) as a string of their own, padded for the scanner; the gap stays where
+    // it is.
     ZString CopyText(uint32_t from, uint32_t count) const;
 
     const ElementTable& Table() const { return *elements_; }

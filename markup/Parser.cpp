@@ -384,6 +384,7 @@ bool HasSingleWellFormedRoot(const MarkupDocument& document) {
 bool ParseDocument(DocumentChange& change) {
     MarkupDocument& document = change.Document();
     document.cursor.ResetAll();
+    change.PadText();
     const int32_t length = static_cast<int32_t>(document.TextLength());
     change.RestartRecords();
     const int32_t wanted = length / 64 + 8;

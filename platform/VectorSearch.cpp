@@ -5,6 +5,15 @@
 #include <functional>
 #include <string>
 
+// The length searches read whole aligned blocks of texts that may have no padding (a host's): in-page,
+// so they cannot fault, but the address sanitizer would report the units past the NUL they also read
+// (masked off or never looked at).
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEB_NO_ASAN __attribute__((no_sanitize_address))
+#else
+#define ZEB_NO_ASAN
+#endif
+
 namespace zeb {
 
 namespace {
@@ -86,7 +95,7 @@ bool AssignText(ZString& out, const ZChar* text, size_t limit) {
         if (out.capacity() - done < kBlockUnits) {
             const size_t rest = TextLength(text + done);
             if (rest > limit - done) return false;
-            out.reserve(done + rest);
+            out.reserve(done + rest + kTextPadding);
             out.append(text + done, rest);
             return true;
         }

@@ -28,22 +28,24 @@
 #define ZEB_SCAN_INLINE inline
 #endif
 
-// The searches for a text's NUL read whole aligned 16-byte blocks. A block that holds a unit of the text
-// lies in the same page as that unit, so it cannot fault; the units beyond the NUL that it also reads
-// are masked or never looked at, but the address sanitizer would still report them.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZEB_NO_ASAN __attribute__((no_sanitize_address))
-#else
-#define ZEB_NO_ASAN
-#endif
-
 namespace zeb {
+
+// Units past a text's terminating NUL that its storage keeps readable. FindFirst, and so every search
+// built on it, reads whole 16-byte blocks and may read up to seven units past the NUL: the texts the
+// scanner reads (the document's, a fragment's copy, a conversion's output) are stored with this much
+// room behind them, so that those reads stay in memory of their own.
+inline constexpr size_t kTextPadding = 16;
+
+// The storage a padded text may fill: its capacity less the padding.
+inline size_t PaddedRoom(const ZString& text) {
+    return text.capacity() > kTextPadding ? text.capacity() - kTextPadding : 0;
+}
 
 #ifdef ZEB_VECTOR_SSE2
 // Offset of the first unit at or after `from` whose lane `match` sets; some unit at or after `from`
-// must match (a NUL always does for the callers).
+// must match (a NUL always does for the callers), and kTextPadding units after it must be readable.
 template <typename Match>
-ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, Match match) {
+ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, Match match) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
     const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     unsigned mask;
@@ -72,8 +74,8 @@ ZEB_NO_ASAN ZEB_SCAN_INLINE int32_t FindFirst(const ZChar* text, int32_t from, M
 #endif
 
 // Offset of the first unit at or after `from` that is a, b, c or NUL. The text must hold a NUL at or
-// after `from`. The first ScalarUnits units are tested one by one: there the next position does not
-// wait for a vector compare, which makes short searches faster.
+// after `from`, padded (kTextPadding). The first ScalarUnits units are tested one by one: there the next
+// position does not wait for a vector compare, which makes short searches faster.
 template <int32_t ScalarUnits = 0>
 ZEB_SCAN_INLINE int32_t FindUnit(const ZChar* text, int32_t from, ZChar a, ZChar b, ZChar c) {
 #ifdef ZEB_VECTOR_SSE2
@@ -129,7 +131,8 @@ ZEB_SCAN_INLINE int32_t FindStopAmong(const ZChar* text, int32_t from, ZChar a, 
 #endif
 }
 
-// The number of units before the NUL.
+// The number of units before the NUL. Any text will do, also one a host owns that has no padding: the
+// search reads aligned 16-byte blocks, each in the page of a unit of the text, so nothing can fault.
 size_t TextLength(const ZChar* text);
 
 // TextLength, or `limit` when the text is longer; no unit past the limit's block is read.
@@ -137,7 +140,7 @@ size_t TextLengthWithin(const ZChar* text, size_t limit);
 
 // Replaces `out` with the NUL-terminated `text` (which may lie in `out`), reading the text once when
 // `out` has the capacity for it. False, with `out` holding an unspecified part of it, when the text is
-// longer than `limit` units.
+// longer than `limit` units. A string it has to grow gets the padding.
 bool AssignText(ZString& out, const ZChar* text, size_t limit);
 
 // Offset of the first unit in [from, end) that is a, b or c, or `end`; eight units at a time, and

@@ -552,13 +552,16 @@ class HostSequence {
     }
 
     // Where the checked object and the twin save: in memory where the system has a folder there, so
-    // that the syncs of the saves cost nothing.
+    // that the syncs of the saves cost nothing. The names carry a token of this process, so that two
+    // test runs on one machine never share a file.
     std::filesystem::path SavePath(int which) const {
+        static const std::string process = std::to_string(std::random_device{}());
         std::error_code error;
         const std::filesystem::path memory = "/dev/shm";
         const std::filesystem::path folder =
             std::filesystem::is_directory(memory, error) ? memory : std::filesystem::temp_directory_path();
-        return folder / ("zebxml-gap-" + std::to_string(seed_) + (which == 0 ? "-checked.xml" : "-twin.xml"));
+        return folder / ("zebxml-gap-" + process + "-" + std::to_string(seed_) +
+                         (which == 0 ? "-checked.xml" : "-twin.xml"));
     }
 
     // The checked object, whose text string is never taken, saves the bytes the twin saves.

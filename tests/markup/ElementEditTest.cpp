@@ -603,7 +603,8 @@ void SpliceDocumentText(MarkupDocument& document, uint32_t offset, uint32_t coun
     change.Commit();
 }
 
-// Once a host holds the text, it is one string that grows by half past its end.
+// Once a host holds the text, it is one string that grows by half past its end (the scanner's padding
+// behind it kept).
 TEST(SpliceDocumentTextTest, CapacityGrowsOnlyPastItsEnd) {
     MarkupDocument document;
     SetDocumentText(document, Z("<r/>").c_str());
@@ -615,12 +616,13 @@ TEST(SpliceDocumentTextTest, CapacityGrowsOnlyPastItsEnd) {
     ASSERT_EQ(document.Text().capacity(), length + length / 2 + 128);
 
     const size_t capacity = document.Text().capacity();
-    SpliceDocumentText(document, 1, 0, ZString(capacity - length, 'y'));
-    EXPECT_EQ(document.Text().size(), capacity);
+    const size_t room = capacity - kTextPadding;
+    SpliceDocumentText(document, 1, 0, ZString(room - length, 'y'));
+    EXPECT_EQ(document.Text().size(), room);
     EXPECT_EQ(document.Text().capacity(), capacity);
 
     SpliceDocumentText(document, 1, 1, Z("zz"));
-    length = capacity + 1;
+    length = room + 1;
     EXPECT_EQ(document.Text().size(), length);
     EXPECT_EQ(document.Text().capacity(), length + length / 2 + 128);
     EXPECT_EQ(Printable(document.Text().substr(0, 3)), "<zz");

@@ -775,7 +775,7 @@ ReferenceNode ReferenceNextNode(const ZChar* t, int32_t pos, int32_t& tokenStart
 void CompareWithReference(const ZString& input, size_t shift) {
     std::vector<ZChar> buffer(shift, ZChar('<'));
     buffer.insert(buffer.end(), input.begin(), input.end());
-    buffer.push_back(0);
+    buffer.insert(buffer.end(), 1 + kTextPadding, ZChar(0));  // the NUL, then the scanner's padding
     const ZChar* text = buffer.data() + shift;
     TokenScanner scanner{0, -1, 0, text, 0};
     MarkupNode node;

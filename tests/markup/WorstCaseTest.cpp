@@ -68,10 +68,11 @@ std::string CompareFragmentWithReference(const ZString& host, const ZString& fra
     ParseDocument(actual);
     test::ReferenceParseDocument(expected);
     if (parent >= actual.NextRecord()) parent = 0;
+    const ZString padded = test::Padded(fragment);
     TokenScanner actualScanner;
-    actualScanner.text = fragment.c_str();
+    actualScanner.text = padded.c_str();
     TokenScanner expectedScanner;
-    expectedScanner.text = fragment.c_str();
+    expectedScanner.text = padded.c_str();
     DocumentChange actualChange(actual);
     const int32_t a = ParseElements(actualChange, parent, actualScanner);
     actualChange.Commit();

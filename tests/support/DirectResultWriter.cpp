@@ -7,6 +7,7 @@
 #include "markup/Escaping.h"
 #include "markup/TokenScanner.h"
 #include "platform/WideFormat.h"
+#include "tests/support/TestText.h"
 
 namespace zeb::test {
 
@@ -37,7 +38,8 @@ ZString Decimal(int32_t number) {
 
 // Offset of the '<' of the first top-level start tag named `name`, or -1.
 int32_t FindTopLevelRecord(const ZString& log, const ZChar* name) {
-    TokenScanner scanner{0, -1, 0, log.c_str(), 0};
+    const ZString padded = zeb::test::Padded(log);
+    TokenScanner scanner{0, -1, 0, padded.c_str(), 0};
     MarkupNode node;
     int32_t depth = 0;
     for (;;) {

@@ -235,6 +235,7 @@ int32_t ReferenceParseElements(DocumentChange& change, int32_t parent, TokenScan
 bool ReferenceParseDocument(MarkupDocument& document) {
     DocumentChange change(document, DocumentChange::Replacement);
     document.cursor.ResetAll();
+    change.PadText();
     const int32_t length = static_cast<int32_t>(document.Text().size());
     change.RestartRecords();
     const int32_t wanted = length / 64 + 8;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ComTypes.h"
+#include "platform/VectorSearch.h"
 
 namespace zeb::test {
 
@@ -23,9 +24,21 @@ inline std::string Printable(ZStringView text) {
     return out;
 }
 
-// Widens an ASCII literal; tests write non-ASCII units explicitly.
+// Widens an ASCII literal; tests write non-ASCII units explicitly. The string keeps the padding the
+// scanner's block reads need behind the text, as every text the engine scans does.
 inline ZString Z(std::string_view ascii) {
-    return ZString(ascii.begin(), ascii.end());
+    ZString wide;
+    wide.reserve(ascii.size() + kTextPadding);
+    wide.assign(ascii.begin(), ascii.end());
+    return wide;
+}
+
+// A copy of `text` with that padding.
+inline ZString Padded(ZStringView text) {
+    ZString copy;
+    copy.reserve(text.size() + kTextPadding);
+    copy.assign(text);
+    return copy;
 }
 
 }  // namespace zeb::test

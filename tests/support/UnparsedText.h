@@ -9,6 +9,7 @@ namespace zeb::test {
 inline void PutUnparsedText(MarkupDocument& document, const ZString& text) {
     DocumentChange change(document, DocumentChange::Replacement);
     change.WholeText() = text;
+    change.PadText();
     change.Commit();
 }
 
