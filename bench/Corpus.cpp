@@ -105,6 +105,44 @@ fs::path FindProjectDoc() {
     return GenerateProjectDoc(fallback, kFallbackProjectMb) ? fallback : fs::path{};
 }
 
+// Documents of tiny elements, where the cost of one element is all there is: a million empty siblings,
+// and 300,000 siblings with two short attributes each. Written once into the data folder, so that the
+// file cases read them as files too; empty when they cannot be written.
+std::vector<fs::path> TinyElementDocs() {
+    struct Shape {
+        const char* file;
+        int count;
+        std::string (*element)(int);
+    };
+    static const Shape kShapes[] = {
+        {"tiny-siblings.xml", 1000000, [](int) { return std::string("<a/>"); }},
+        {"tiny-attributes.xml", 300000, [](int i) { return "<c i=\"" + std::to_string(i) + "\" s=\"x\"/>"; }},
+    };
+    const fs::path dir = ZEBBENCH_DATA_DIR;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::vector<fs::path> out;
+    for (const Shape& shape : kShapes) {
+        const fs::path path = dir / shape.file;
+        if (!fs::exists(path, ec)) {
+            std::string bytes = "<r>";
+            for (int i = 0; i < shape.count; ++i)
+                bytes += shape.element(i);
+            bytes += "</r>";
+            const fs::path partial = dir / (std::string(shape.file) + ".part");
+            std::FILE* file = std::fopen(partial.c_str(), "wb");
+            const bool written =
+                file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            if (file != nullptr && std::fclose(file) != 0) continue;
+            if (!written) continue;
+            fs::rename(partial, path, ec);
+            if (ec) continue;
+        }
+        out.push_back(path);
+    }
+    return out;
+}
+
 std::vector<fs::path> SplitPathList(const std::string& list) {
     std::vector<fs::path> out;
     std::size_t start = 0;
@@ -185,6 +223,8 @@ bool LoadCorpus() {
         AddDoc(project);
     else
         std::fprintf(stderr, "corpus: no project document, its cases are left out\n");
+    for (const fs::path& p : TinyElementDocs())
+        AddDoc(p);
     const std::vector<fs::path> real = FindRealFiles();
     if (real.empty()) std::fprintf(stderr, "corpus: no real XML files found, their cases are left out\n");
     for (const fs::path& p : real)

@@ -42,7 +42,8 @@ class CorpusDoc {
 //                             under /usr/share; an empty value means none.
 bool LoadCorpus();
 
-// Names in benchmark order: the project document first, then the real files, largest first.
+// Names in benchmark order: the project document first, then the documents of tiny elements, then the
+// real files, largest first.
 const std::vector<std::string>& CorpusNames();
 
 // The document of that name; aborts on an unknown name (a typo in a case, not a run-time condition).

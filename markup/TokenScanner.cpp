@@ -87,8 +87,10 @@ TagStop ScanAttributes(const ZChar* text, int32_t i) {
     constexpr uint16_t unquotedStop = Malformed ? CharErrorUnquotedScanStop : CharUnquotedScanStop;
     constexpr int32_t valueScalarUnits = Malformed ? 0 : 8;  // quoted values are mostly short
     for (;;) {
-        // Between attributes, or in a name. A tag usually ends right after a quoted value.
+        // Between attributes, or in a name. A tag usually ends right after a quoted value, or with
+        // "/>" right after its name or value.
         if (text[i] == ZEB_T('>')) return {i, false};
+        if (text[i] == ZEB_T('/') && text[i + 1] == ZEB_T('>')) return {i + 1, false};
         i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
         if (text[i] != ZEB_T('=')) return {i, false};
         if (text[i - 1] == ZEB_T('=')) {
