@@ -48,6 +48,22 @@ size_t RemoveZeroBytes(uint8_t* bytes, size_t count) {
     return static_cast<size_t>(std::remove(first, bytes + count, uint8_t{0}) - bytes);
 }
 
+// Gives `text` a length of `units` units and lets `fill` write them, without zeroing them first where
+// the library can (the text of a large file is its largest allocation, written once by the read).
+// `fill` must not throw.
+template <typename Fill>
+void OverwriteText(ZString& text, size_t units, Fill fill) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(units, [&](ZChar* storage, size_t count) noexcept {
+        fill(storage);
+        return count;
+    });
+#else
+    text.resize(units);
+    fill(text.data());
+#endif
+}
+
 void SwapUnitBytes(ZChar* units, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint16_t u = static_cast<uint16_t>(units[i]);
@@ -196,11 +212,17 @@ bool TextFile::OpenTextFile(const ZChar* path) {
     return true;
 }
 
-bool TextFile::ReadBlock(void* buffer) {
+bool TextFile::ReadRaw(void* buffer) noexcept {
     SetLastErrorCode(0);
-    if (ReadBytes(stream_, buffer, requestSize) != requestSize) {
-        return ReportFileError(kErrorEndOfFile);
-    }
+    return ReadBytes(stream_, buffer, requestSize) == requestSize;
+}
+
+bool TextFile::ReadBlock(void* buffer) {
+    return SettleBlock(buffer, ReadRaw(buffer));
+}
+
+bool TextFile::SettleBlock(void* buffer, bool read) {
+    if (!read) return ReportFileError(kErrorEndOfFile);
     unitCount = requestSize / static_cast<size_t>(unitWidth);
     position += static_cast<int64_t>(requestSize);
     Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
@@ -237,8 +259,9 @@ bool TextFile::ReadText(ZString& text) {
         // Raw UTF-16 goes straight into the text's storage; an odd last byte is read and dropped.
         const size_t units = requestSize / 2;
         text.reserve(units + units / 100 + kTextPadding);
-        text.resize(units + (requestSize & 1));
-        if (!ReadBlock(text.data())) {
+        bool read = false;
+        OverwriteText(text, units + (requestSize & 1), [&](ZChar* storage) { read = ReadRaw(storage); });
+        if (!SettleBlock(text.data(), read)) {
             ZString().swap(text);
             return false;
         }
@@ -253,9 +276,12 @@ bool TextFile::ReadText(ZString& text) {
         // Likely UTF-8: the bytes are read into the upper half of the text's own storage and converted
         // forward in place, so the file needs no buffer of its own.
         text.reserve(requestSize + requestSize / 100 + kTextPadding);
-        text.resize(requestSize);
+        bool read = false;
+        OverwriteText(text, requestSize, [&](ZChar* storage) {
+            read = ReadRaw(reinterpret_cast<uint8_t*>(storage) + requestSize);
+        });
         uint8_t* upper = reinterpret_cast<uint8_t*>(text.data()) + requestSize;
-        if (!ReadBlock(upper)) {
+        if (!SettleBlock(upper, read)) {
             ZString().swap(text);
             return false;
         }

@@ -51,7 +51,12 @@ class TextFile {
   private:
     class BlockSink;
 
+    // Reads requestSize bytes into `buffer`, then settles them: the read's record, the zero units
+    // removed, the byte order swapped. ReadRaw only reads, and never throws, so that it may fill
+    // storage that is being handed out; SettleBlock does the rest, or reports the failed read.
     bool ReadBlock(void* buffer);
+    bool ReadRaw(void* buffer) noexcept;
+    bool SettleBlock(void* buffer, bool read);
     // With no encoding name yet, the UTF-8 test on the content read; true when the content is UTF-8.
     bool SettleUtf8(const uint8_t* bytes);
     bool ConvertUtf8InPlace(const uint8_t* bytes, ZString& text);
