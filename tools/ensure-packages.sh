@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the build scripts: ensure_packages NAME... installs the Debian packages that are missing
 # (as root, with apt-get; the package lists are updated once first) and fails clearly otherwise.
 ensure_packages() {

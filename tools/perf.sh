@@ -16,7 +16,7 @@ ensure_packages cmake ninja-build g++ pkg-config binutils libbenchmark-dev zlib1
 
 build=${ZEB_BENCH_BUILD_DIR:-build-perf}
 cpu=${ZEB_BENCH_CPU:-2}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
+cmake --preset release -B "$build" -DZEB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zebxml_bench zebxml_bench_corpus
 
 # The machine, kept in the JSON's context so the chart's caption describes where it was measured.
