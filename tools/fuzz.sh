@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-ensure_packages clang libclang-rt-14-dev cmake ninja-build zlib1g-dev
+# The build's packages too: the configure step finds ICU, and the table generator links it.
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 seconds=${1:-60}
 shift || true

@@ -10,9 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-ensure_packages cmake ninja-build g++ pkg-config binutils libbenchmark-dev zlib1g-dev libicu-dev \
-    libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3 python3-matplotlib \
-    shared-mime-info iso-codes util-linux
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" pkg-config binutils libbenchmark-dev libxml2-dev libpugixml-dev \
+    librapidxml-dev libtinyxml2-dev python3 python3-matplotlib shared-mime-info iso-codes util-linux
 
 build=${ZEB_BENCH_BUILD_DIR:-build-perf}
 cpu=${ZEB_BENCH_CPU:-2}

@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-ensure_packages cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
-    libicu-dev libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" "${ZEB_TEST_PACKAGES[@]}"
 
 # The build is a preset of CMakePresets.json (ZEB_PRESET, default release) in the preset's folder, or in
 # $ZEB_BUILD_DIR; arguments go to the configure step. ZEB_JOBS bounds the parallel jobs (default: nproc).
