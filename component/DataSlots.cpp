@@ -2,6 +2,7 @@
 // the Base64 text of its zlib stream (payload/InlinePayload.h), or, while a blob side file is open,
 // appended to that file with only the blob's index in the element.
 #include <memory>
+#include <utility>
 
 #include "component/CPimXml.h"
 #include "markup/ContentReader.h"
@@ -72,8 +73,7 @@ bool ZEB_STDCALL CPimXml::SetNextDataEx(const ZChar* name, const uint8_t* bytes,
 bool ZEB_STDCALL CPimXml::OpenBlobFile(const ZChar* path, bool forReading) {
     return Shielded(false, [&] {
         // The file in use is finished first (a file written gets its index), whatever follows.
-        delete blobFile_;
-        blobFile_ = nullptr;
+        blobFile_.reset();
         if (path == nullptr) return false;
         // Opening for writing empties the file: never the document's own file, by any name.
         FileIdentity identity;
@@ -85,7 +85,7 @@ bool ZEB_STDCALL CPimXml::OpenBlobFile(const ZChar* path, bool forReading) {
         const bool opened = forReading ? file->OpenForRead(path) : file->OpenForWrite(path);
         // Without a file payloads go inline; the answer tells the host that its file is not in use.
         if (!opened) return false;
-        blobFile_ = file.release();
+        blobFile_ = std::move(file);
         return true;
     });
 }
