@@ -103,10 +103,15 @@ pc_build() {
         2>"$scratch/pc-build.txt" || fail "building with pkg-config: $(cat "$scratch/pc-build.txt")"
 }
 pc_build "$scratch/pc-example"
-output=$(unset LD_LIBRARY_PATH; "$scratch/pc-example" 2>&1) &&
-    fail "the pkg-config host ran with no way to its library: $output"
-[[ $output == *"error while loading shared libraries: $soname: cannot open shared object file"* ]] ||
-    fail "the pkg-config host with no way to its library did not fail in the loader: $output"
+if /sbin/ldconfig -p 2>/dev/null | grep -q "^[[:space:]]*$soname "; then
+    # A copy installed into the system's folders would be found; that says nothing of this one.
+    echo "packaging: $soname is in the loader's cache: not checking that a host fails without a path"
+else
+    output=$(unset LD_LIBRARY_PATH; "$scratch/pc-example" 2>&1) &&
+        fail "the pkg-config host ran with no way to its library: $output"
+    [[ $output == *"error while loading shared libraries: $soname: cannot open shared object file"* ]] ||
+        fail "the pkg-config host with no way to its library did not fail in the loader: $output"
+fi
 LD_LIBRARY_PATH=$libdir run_example "$scratch/pc-example"
 pc_build "$scratch/pc-rpath-example" -Wl,-rpath,"$(pkg-config --variable=libdir zebxml)"
 (unset LD_LIBRARY_PATH; run_example "$scratch/pc-rpath-example")
