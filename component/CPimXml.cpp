@@ -6,14 +6,14 @@
 
 namespace zeb {
 
+// The constructor and the destructor are defined here, where blobFile_'s deleter sees BlobFile whole.
 CPimXml::CPimXml() : document_(new MarkupDocument) {}
 
 // Destruction order: the document, then the blob side file (which writes its index when it was open
 // for writing), then the returned string's storage, then the base.
 CPimXml::~CPimXml() {
     document_.reset();
-    delete blobFile_;
-    blobFile_ = nullptr;
+    blobFile_.reset();
     ZString().swap(returnedString_);
 }
 

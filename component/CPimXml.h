@@ -137,7 +137,7 @@ class CPimXml : public IZEBXml, public CBaseObject {
     static constexpr size_t kKeptReturnedUnits = 4096;
 
     std::unique_ptr<MarkupDocument> document_;
-    BlobFile* blobFile_ = nullptr;  // present only while a blob side file is open
+    std::unique_ptr<BlobFile> blobFile_;  // present only while a blob side file is open
     // The file the document was last loaded from or saved to, which no blob file may overwrite.
     std::optional<FileIdentity> documentFile_;
     ZString returnedString_;

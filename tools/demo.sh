@@ -6,15 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-# The packages of tools/test.sh: build/ is configured as it configures it, so that the tests, run next,
-# find a build tree with every option on (a cached ZEB_BUILD_TESTS=OFF would hide them).
-ensure_packages cmake ninja-build g++ pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev \
-    libicu-dev libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3
+# The packages of tools/test.sh as well: build/ is configured with its preset, so that the tests, run
+# next, find a build tree with every option on (a cached ZEB_BUILD_TESTS=OFF would hide them).
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" "${ZEB_TEST_PACKAGES[@]}"
 
 build=${ZEB_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=${ZEB_JOBS:-$(nproc)}
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" -j "$jobs" --target zebxml_cli >/dev/null
 exec "$build/zebxml" demo "$@"

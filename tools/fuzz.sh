@@ -9,14 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-ensure_packages clang libclang-rt-14-dev cmake ninja-build zlib1g-dev
+# The build's packages too: the configure step finds ICU, and the table generator links it.
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 seconds=${1:-60}
 shift || true
 build=$(realpath -m "${ZEB_FUZZ_BUILD_DIR:-build-fuzz}")
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_FUZZ=ON \
-    -DZEB_BUILD_TESTS=OFF -DZEB_BUILD_BENCH=OFF >/dev/null
+# The fuzz preset: clang, the fuzz targets only.
+cmake --preset fuzz -B "$build" >/dev/null
 targets=${ZEB_FUZZ_TARGETS:-FuzzParseEdit FuzzConvertDetect FuzzBase64 FuzzBlobFile}
 # shellcheck disable=SC2086
 cmake --build "$build" --target $targets

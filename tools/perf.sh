@@ -10,13 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source tools/ensure-packages.sh
-ensure_packages cmake ninja-build g++ pkg-config binutils libbenchmark-dev zlib1g-dev libicu-dev \
-    libxml2-dev libpugixml-dev librapidxml-dev libtinyxml2-dev python3 python3-matplotlib \
-    shared-mime-info iso-codes util-linux
+ensure_packages "${ZEB_BUILD_PACKAGES[@]}" pkg-config binutils libbenchmark-dev libxml2-dev libpugixml-dev \
+    librapidxml-dev libtinyxml2-dev python3 python3-matplotlib shared-mime-info iso-codes util-linux
 
 build=${ZEB_BENCH_BUILD_DIR:-build-perf}
 cpu=${ZEB_BENCH_CPU:-2}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEB_BUILD_TESTS=OFF >/dev/null
+cmake --preset release -B "$build" -DZEB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zebxml_bench zebxml_bench_corpus
 
 # The machine, kept in the JSON's context so the chart's caption describes where it was measured.

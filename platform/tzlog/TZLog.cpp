@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/Utf8Codec.h"
 #include "platform/WideFormat.h"
 
 namespace {
@@ -12,34 +13,12 @@ namespace {
 TZ_LogSink gSink = nullptr;
 void* gSinkContext = nullptr;
 
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+// UTF-16 to UTF-8 through the platform's converter; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(const ZString& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = static_cast<uint16_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    const auto count = static_cast<int32_t>(text.size());
+    std::string out(static_cast<size_t>(zeb::Utf16ToUtf8(text.data(), count, nullptr, 0)), '\0');
+    zeb::Utf16ToUtf8(text.data(), count, reinterpret_cast<uint8_t*>(out.data()),
+                     static_cast<int32_t>(out.size()));
     return out;
 }
 
