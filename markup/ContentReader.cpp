@@ -1,4 +1,5 @@
-// Reads go through the records' offsets into the text and the scanner; nothing is cached.
+// Reads go through the records' offsets into the text and the scanner; the attributes of a plain start
+// tag are kept until the next change (AttributeCache), nothing else is.
 #include "markup/ContentReader.h"
 
 #include "markup/CharClass.h"
@@ -75,6 +76,17 @@ ZString GetAttribute(const MarkupDocument& document, int32_t element, const ZCha
 }
 
 void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar* name, ZString& out) {
+    if (element != 0 && document.cursor.nodeKind == 1 && name != nullptr) {
+        AttributeCache& attributes = document.Attributes();
+        if (attributes.Read(document, element)) {
+            const AttributeSpan* span = attributes.Find(document, name);
+            // The name is read: from here on `out` may change, also when the name lies in it.
+            out.clear();
+            if (span != nullptr)
+                AppendUnescapedText(out, document.TextFrom(span->value) + span->value, span->valueLength);
+            return;
+        }
+    }
     TokenScanner scanner;
     const bool found = element != 0 && document.cursor.nodeKind == 1 && name != nullptr &&
                        FindInStartTag(document, element, name, 0, nullptr, scanner);

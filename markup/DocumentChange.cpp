@@ -109,6 +109,7 @@ void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) n
 
 void DocumentChange::BecomeEmpty() noexcept {
     MarkupDocument& document = document_;
+    ++document.changes_;
     ZString().swap(document.text_);
     document.gapStart_ = 0;
     document.gapLength_ = 0;

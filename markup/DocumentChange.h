@@ -121,7 +121,10 @@ class DocumentChange {
     }
     RecordShifts& Shifts() noexcept { return document_.shifts_; }
     // The change is whole: nothing is given back.
-    void Commit() noexcept { committed_ = true; }
+    void Commit() noexcept {
+        committed_ = true;
+        ++document_.changes_;
+    }
 
   private:
     static void GrowToTake(ElementTable& table, int32_t next);

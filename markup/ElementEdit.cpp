@@ -84,16 +84,39 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const ZChar* const valueText = OrEmpty(value);
     const size_t valueLength = TextLength(valueText);
 
-    TokenScanner scanner;
-    scanner.text = document.TextFrom(start);
-    scanner.scanFlags = document.docFlags;
-    scanner.position = static_cast<int32_t>(start) + 1;
-    // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
+    // The longest replacement: "" and a space before the name, =" after it, the value and its quote,
+    // with the padding a read of the new attribute needs.
+    const size_t nameLength = TextLength(name);
     ZString replacement;
-    replacement.reserve(TextLength(name) + 6 + EscapedLength(valueText, valueLength, true));
+    replacement.reserve(nameLength + 6 + EscapedLength(valueText, valueLength, true) + kTextPadding);
     uint32_t offset;
     uint32_t replaced = 0;
-    if (FindAttribute(scanner, name, 0, nullptr)) {
+    // A plain start tag is read from the attributes kept for it, and stays kept with the edit.
+    AttributeCache& attributes = document.Attributes();
+    const AttributeSpan* kept = nullptr;
+    const bool plain = attributes.Read(document, element);
+    TokenScanner scanner;
+    bool found;
+    if (plain) {
+        attributes.Reserve();  // before the lookup: the span found stays where it is
+        kept = attributes.Find(document, name);
+        found = kept != nullptr;
+    } else {
+        scanner.text = document.TextFrom(start);
+        scanner.scanFlags = document.docFlags;
+        scanner.position = static_cast<int32_t>(start) + 1;
+        found = FindAttribute(scanner, name, 0, nullptr);
+    }
+    if (plain) {
+        if (found) {
+            offset = kept->value - 1;
+            replaced = kept->valueLength + 2;
+            replacement.push_back('"');
+        } else {
+            offset = attributes.End();
+            replacement.append(ZEB_T(" ")).append(name, nameLength).append(ZEB_T("=\""));
+        }
+    } else if (found) {
         if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) {
             // Written without '=' and value: the value goes after the name, which stays.
             offset = static_cast<uint32_t>(scanner.tokenEnd + 1);
@@ -115,8 +138,21 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
     if (static_cast<int32_t>(offset + replaced) > tagEnd) return false;
+    const size_t valueAt = replacement.size();
     AppendEscapedText(replacement, valueText, valueLength, true);
+    const uint32_t escapedLength = static_cast<uint32_t>(replacement.size() - valueAt);
     replacement.push_back('"');
+    // A new attribute keeps the tag plain when it reads back as written: its name a plain name token.
+    AttributeSpan added{};
+    bool addsPlain = false;
+    if (plain && kept == nullptr) {
+        PlainAttributeSpan span;
+        addsPlain = ReadPlainAttributeAt(replacement.c_str(), 0, span) && span.name == 1 &&
+                    static_cast<size_t>(span.value) == valueAt &&
+                    static_cast<size_t>(span.close) + 1 == replacement.size();
+        added = {offset + 1, static_cast<uint32_t>(nameLength), offset + static_cast<uint32_t>(valueAt),
+                 escapedLength};
+    }
 
     const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
     ChangeNeeds needs;
@@ -131,6 +167,11 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     change.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
     ShiftFollowing(change, element, delta, false);
     change.Commit();
+    if (kept != nullptr) {
+        attributes.ValueReplaced(document, kept, escapedLength, delta);
+    } else if (addsPlain) {
+        attributes.Appended(document, added);
+    }
     return true;
 }
 

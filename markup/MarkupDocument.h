@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "markup/AttributeCache.h"
 #include "markup/ElementTable.h"
 #include "markup/RecordShifts.h"
 #include "platform/ComTypes.h"
@@ -81,6 +82,11 @@ class MarkupDocument {
     ZString CopyText(uint32_t from, uint32_t count) const;
 
     const ElementTable& Table() const { return *elements_; }
+    // Counts the committed changes (and the replacements that fell back to the empty document): what
+    // was read at one count holds until the next.
+    uint64_t Changes() const { return changes_; }
+    // The attributes of the start tag read last, for the attribute reads and sets (see AttributeCache).
+    AttributeCache& Attributes() const { return attributes_; }
     // The first record never handed out since the last parse.
     int32_t NextRecord() const { return nextRecord_; }
     const RecordShifts& Shifts() const { return shifts_; }
@@ -134,6 +140,8 @@ class MarkupDocument {
     bool shown_ = false;  // a host holds the text string (slot 7): no gap from then on
     std::unique_ptr<ElementTable> elements_;
     int32_t nextRecord_ = 1;
+    uint64_t changes_ = 0;
+    mutable AttributeCache attributes_;
     // Record corrections that edits have queued but not yet applied to the stored offsets; a read may
     // fold them into the records.
     mutable RecordShifts shifts_;

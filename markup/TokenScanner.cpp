@@ -374,6 +374,16 @@ inline bool ReadPlainAttribute(const ZChar* text, int32_t from, const ZChar* nam
 
 }  // namespace
 
+bool ReadPlainAttributeAt(const ZChar* text, int32_t from, PlainAttributeSpan& span) {
+    static const ZChar kNoName[] = {0};  // matches nothing; with it only the span is read
+    PlainAttribute attribute;
+    if (!ReadPlainAttribute(text, from, kNoName, false, attribute)) return false;
+    span.name = attribute.name;
+    span.value = attribute.value;
+    span.close = attribute.close;
+    return true;
+}
+
 bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZString* nameOut) {
     const ZChar* text = scanner.text;
     bool tagName = true;

@@ -71,6 +71,18 @@ ZString TokenText(const TokenScanner& scanner);
 // The token equals `name`, or a leading part of it followed in `name` by a name-end unit.
 bool TokenEquals(const TokenScanner& scanner, const ZChar* name);
 
+// An attribute written the usual way, as FindAttribute reads it at once: white space, then
+// name="value" or name='value' with nothing around the '='.
+struct PlainAttributeSpan {
+    int32_t name;   // the name's first unit
+    int32_t value;  // the value's first unit, after the opening quote; the name ends at value - 2
+    int32_t close;  // the value's closing quote
+};
+
+// Reads the attribute at `from` (white space first) when it is written so; false for anything else.
+// Exactly the attributes FindAttribute reads this way are read.
+bool ReadPlainAttributeAt(const ZChar* text, int32_t from, PlainAttributeSpan& span);
+
 // With the position right after the '<' of a start tag, searches the attributes by `name`, or, when
 // name is null, by `index` (counting from 0; `nameOut` then receives the name found). True when found;
 // the token is then the value (without its quotes; QuotedToken tells whether it had them), or the
