@@ -22,10 +22,13 @@ const std::vector<Command>& Commands() {
         {"get",
          "get FILE PATH [--attr NAME] [--markup]",
          "the text of every element a path finds",
-         "PATH is a list of element names separated by '/', e.g. project/tracks/track/clip; every step\n"
-         "goes to the library's element search as written (a predicate such as clip[2] is accepted but,\n"
-         "like there, does not narrow the match). A final /@NAME or --attr NAME prints that attribute of\n"
-         "each element that has it; --markup prints each element's markup. One result a line. FILE may\n"
+         "PATH is a list of element names separated by '/', e.g. project/tracks/track/clip. A step may\n"
+         "choose among the elements of its name on each level, as in XPath: clip[2] is the second clip\n"
+         "(from 1), clip[@gain] every clip with a gain attribute, clip[@name=\"Theme\"] (or 'Theme') every\n"
+         "clip whose name is Theme. Brackets stack, each choosing among what the ones before it left:\n"
+         "clip[@gain][2] is the second of the clips with a gain. Any other bracket is a usage error.\n"
+         "Every command that takes a PATH reads it so. A final /@NAME or --attr NAME prints that attribute\n"
+         "of each element that has it; --markup prints each element's markup. One result a line. FILE may\n"
          "be - for standard input. Exit 1 when the path finds nothing.",
          {{"--markup"}, {"--attr"}},
          RunGet},
@@ -61,8 +64,9 @@ const std::vector<Command>& Commands() {
         {"put-data",
          "put-data FILE NAME INPUT [--blob BLOBFILE] [-o OUT]",
          "store a file's bytes under an element",
-         "Stores the bytes of INPUT as the payload of the first element NAME (a path: the leading steps\n"
-         "lead to its parent; the last must be an XML name), adding the element when there is none:\n"
+         "Stores the bytes of INPUT as the payload of the first element NAME (a path as in get: the\n"
+         "leading steps lead to its parent, the first each chooses; a last step without brackets must be\n"
+         "an XML name, and its element is added when there is none; one with brackets must find one):\n"
          "compressed as Base64 text in the element, or with --blob in BLOBFILE (the element then holds\n"
          "the payload's index). BLOBFILE is written anew beside itself and renamed into place before FILE\n"
          "is saved: every payload it held keeps its index, and one that cannot be read (a damaged file)\n"

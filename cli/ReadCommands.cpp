@@ -135,8 +135,9 @@ int RunGet(const Arguments& arguments) {
     const auto& words = arguments.positionals();
     if (words.size() != 2)
         return UsageError("get", words.size() < 2 ? "FILE and PATH are needed" : "too many arguments");
-    auto path = ParseElementPath(words[1]);
-    if (!path) return UsageError("get", "not an element path: " + words[1]);
+    std::string pathError;
+    auto path = ParseElementPath(words[1], pathError);
+    if (!path) return UsageError("get", pathError);
     if (const auto attribute = arguments.Value("--attr")) {
         if (!path->attribute.empty()) return UsageError("get", "the path names an attribute already");
         path->attribute = ToUtf16(*attribute);
@@ -149,28 +150,30 @@ int RunGet(const Arguments& arguments) {
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     IZEBXml* xml = document.get();
 
-    const uint32_t found = ForEachLevel(xml, *path, [&](const ZString& step) -> uint32_t {
-        uint32_t count = 0;
-        if (!path->attribute.empty() || markup) {
-            for (bool at = xml->LocateFirst(step.c_str()); at; at = xml->LocateNext(step.c_str())) {
-                if (markup) {
-                    PrintLine(StripTrailingSpace(ToUtf8(xml->GetElementMarkup())));
-                } else if (HasAttribute(xml, path->attribute)) {
-                    PrintLine(ToUtf8(xml->GetAttributeText(path->attribute.c_str())));
+    const uint32_t found =
+        ForEachLevel(xml, *path, [&](const PathStep& step, const std::vector<uint32_t>& chosen) -> uint32_t {
+            uint32_t count = 0;
+            LevelWalk walk(xml, step.name);
+            for (const uint32_t ordinal : chosen) {
+                if (!path->attribute.empty() || markup) {
+                    if (!walk.On(ordinal)) break;
+                    if (markup) {
+                        PrintLine(StripTrailingSpace(ToUtf8(xml->GetElementMarkup())));
+                    } else if (HasAttribute(xml, path->attribute)) {
+                        PrintLine(ToUtf8(xml->GetAttributeText(path->attribute.c_str())));
+                    } else {
+                        continue;
+                    }
                 } else {
-                    continue;
+                    // Slot 19 both goes on to the next element and reads its text.
+                    if (!walk.Before(ordinal)) break;
+                    PrintLine(ToUtf8(xml->GetNextValue(step.name.c_str())));
+                    walk.Moved();
                 }
                 ++count;
             }
             return count;
-        }
-        // Slot 19 both moves to the next element and reads its text; counting first tells the end.
-        count = xml->CountNamed(step.c_str());
-        xml->RewindLevel();
-        for (uint32_t i = 0; i < count; ++i)
-            PrintLine(ToUtf8(xml->GetNextValue(step.c_str())));
-        return count;
-    });
+        });
     if (found == 0) {
         PrintMessage(words[1] + ": finds nothing in " + ShownName(words[0]));
         return kExitNo;
