@@ -37,28 +37,30 @@ const std::vector<Command>& Commands() {
          "set the text of every element a path finds",
          "Sets the text of each element the path finds (a final /@NAME sets that attribute instead; NAME\n"
          "must be an XML name) and saves in place, atomically and in the file's encoding and mark, or to\n"
-         "OUT. An element with child elements cannot take a text: then nothing is saved.",
+         "OUT. An element with child elements cannot take a text: then nothing is saved. FILE may be -\n"
+         "for standard input, and OUT - for standard output; an edit of standard input without -o\n"
+         "writes the document to standard output. VALUE may start with '-' (-6).",
          {{}, {"-o"}},
          RunSet},
         {"set-attr",
          "set-attr FILE PATH NAME VALUE [-o OUT]",
          "set an attribute of every element a path finds",
          "Sets attribute NAME to VALUE on each element the path finds and saves in place or to OUT. NAME\n"
-         "must be an XML name.",
+         "must be an XML name. PATH as in get; FILE, OUT and VALUE as in set.",
          {{}, {"-o"}},
          RunSetAttribute},
         {"add",
          "add FILE PATH MARKUP [--before] [-o OUT]",
          "insert markup after (before) elements",
          "Inserts MARKUP, which must be one well-formed element, after each element the path finds (with\n"
-         "--before: in front of it) and saves in place or to OUT.",
+         "--before: in front of it) and saves in place or to OUT. PATH as in get; FILE and OUT as in set.",
          {{"--before"}, {"-o"}},
          RunAdd},
         {"delete",
          "delete FILE PATH [-o OUT]",
          "remove every element a path finds",
          "Removes each element the path finds and saves in place or to OUT. Removing the root element\n"
-         "is refused.",
+         "is refused. PATH as in get; FILE and OUT as in set.",
          {{}, {"-o"}},
          RunDelete},
         {"put-data",
@@ -70,7 +72,8 @@ const std::vector<Command>& Commands() {
          "compressed as Base64 text in the element, or with --blob in BLOBFILE (the element then holds\n"
          "the payload's index). BLOBFILE is written anew beside itself and renamed into place before FILE\n"
          "is saved: every payload it held keeps its index, and one that cannot be read (a damaged file)\n"
-         "changes nothing. Saves in place or to OUT.",
+         "changes nothing. Saves in place or to OUT. FILE and OUT as in set; INPUT may be - for standard\n"
+         "input when FILE is not.",
          {{}, {"--blob", "-o"}},
          RunPutData},
         {"get-data",
@@ -78,7 +81,8 @@ const std::vector<Command>& Commands() {
          "write an element's payload to a file",
          "Reads the payload of the first element NAME into OUTPUT (- for standard output); a payload kept\n"
          "in a blob file (an element text of 1 to 10 characters is its index) needs that file given with\n"
-         "--blob. A damaged payload is an error and leaves OUTPUT as it was.",
+         "--blob. A damaged payload is an error and leaves OUTPUT as it was. NAME is a path as in get;\n"
+         "FILE may be - for standard input.",
          {{}, {"--blob"}},
          RunGetData},
         {"demo",

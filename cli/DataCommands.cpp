@@ -305,6 +305,7 @@ int StoreInBlobFile(HostDocument& document, const std::vector<std::string>& word
     if (error) return refuse("cannot replace " + blob + ": " + error.message());
     side.Release();
     if (!document.Save(target)) return kExitNo;
+    if (target == "-") return kExitOk;
     PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " in " + blob +
               " (payload " + std::to_string(count) + "); saved " + target);
     return kExitOk;
@@ -327,13 +328,28 @@ int RunPutData(const Arguments& arguments) {
         if (const auto reason = BadNameReason(path->steps.back().name))
             return UsageError("put-data", *reason);
     const auto blob = arguments.Value("--blob");
-    const std::string target = arguments.Value("-o").value_or(words[0]);
-    if (!CheckInputFile(words[2], "INPUT")) return kExitNo;
-    std::ifstream in(NativePath(words[2]), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
-        PrintMessage("cannot read " + words[2]);
-        return kExitNo;
+    const auto output = arguments.Value("-o");
+    if (output && output->empty()) return UsageError("put-data", "-o needs a file name");
+    if (words[0] == "-" && words[2] == "-")
+        return UsageError("put-data", "FILE and INPUT cannot both be standard input");
+    std::vector<uint8_t> bytes;
+    if (words[2] == "-") {
+        char block[65536];
+        size_t count;
+        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0)
+            bytes.insert(bytes.end(), block, block + count);
+        if (std::ferror(stdin)) {
+            PrintMessage("cannot read standard input (INPUT)");
+            return kExitNo;
+        }
+    } else {
+        if (!CheckInputFile(words[2], "INPUT")) return kExitNo;
+        std::ifstream in(NativePath(words[2]), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.eof() && in.fail()) {
+            PrintMessage("cannot read " + words[2]);
+            return kExitNo;
+        }
     }
     if (bytes.empty()) {
         PrintMessage(words[2] + ": is empty; a payload holds at least one byte");
@@ -346,6 +362,7 @@ int RunPutData(const Arguments& arguments) {
 
     HostDocument document(arguments.Has("--time"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
+    const std::string target = output.value_or(document.fromStream() ? "-" : words[0]);
     IZEBXml* xml = document.get();
     const auto ordinal = FindPayloadElement(xml, *path);
     if (!ordinal) {
@@ -366,6 +383,7 @@ int RunPutData(const Arguments& arguments) {
         return kExitNo;
     }
     if (!document.Save(target)) return kExitNo;
+    if (target == "-") return kExitOk;  // standard output holds the document
     PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " inline; saved " +
               target);
     return kExitOk;

@@ -22,7 +22,8 @@ struct EditOutcome {
     std::string failure;  // why an edit did not hold
 };
 
-// Loads FILE, runs `edit` at each level the path leads to, and saves to FILE or -o OUT.
+// Loads FILE, runs `edit` at each level the path leads to, and saves to FILE or -o OUT (standard output
+// for "-", and for a FILE read from a stream when there is no -o).
 int RunEdit(const Arguments& arguments, const std::string& command, size_t positionals, const char* usage,
             const std::string& verb, const std::function<bool(const ElementPath&)>& checkPath,
             const std::function<uint32_t(IZEBXml*, const PathStep& step, const std::vector<uint32_t>& chosen,
@@ -31,16 +32,17 @@ int RunEdit(const Arguments& arguments, const std::string& command, size_t posit
     if (words.size() != positionals)
         return UsageError(command, words.size() < positionals ? std::string(usage) + " are needed"
                                                               : std::string("too many arguments"));
-    if (words[0] == "-") return UsageError(command, "an edit needs a file, not standard input");
     std::string pathError;
     const auto path = ParseElementPath(words[1], pathError);
     if (!path) return UsageError(command, pathError);
     if (!checkPath(*path)) return UsageError(command, "not an element path here: " + words[1]);
-    const std::string target = arguments.Value("-o").value_or(words[0]);
-    if (target.empty()) return UsageError(command, "-o needs a file name");
+    const auto output = arguments.Value("-o");
+    if (output && output->empty()) return UsageError(command, "-o needs a file name");
 
     HostDocument document(arguments.Has("--time"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
+    // A document read from a stream has no file to be saved in: it goes to standard output.
+    const std::string target = output.value_or(document.fromStream() ? "-" : words[0]);
     IZEBXml* xml = document.get();
     EditOutcome outcome;
     Stopwatch watch;
@@ -61,6 +63,7 @@ int RunEdit(const Arguments& arguments, const std::string& command, size_t posit
         return kExitNo;
     }
     if (!document.Save(target)) return kExitNo;
+    if (target == "-") return kExitOk;  // standard output holds the document
     PrintLine(verb + " " + std::to_string(outcome.found) + (outcome.found == 1 ? " element" : " elements") +
               "; saved " + target);
     return kExitOk;

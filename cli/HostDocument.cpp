@@ -98,6 +98,7 @@ LoadReport HostDocument::Load(const std::string& path) {
     const std::string shown = ShownName(path);
     std::optional<StandardInputFile> input;
     fs::path file = NativePath(path);
+    fromStream_ = path == "-";
     if (path == "-") {
         input.emplace();
         if (!input->ok()) {
@@ -143,6 +144,7 @@ bool HostDocument::LoadWellFormed(const std::string& path) {
 }
 
 bool HostDocument::Save(const std::string& path) {
+    if (path == "-") return SaveToStandardOutput();
     const fs::path file = NativePath(path);
     std::error_code error;
     if (fs::is_directory(file, error)) {
@@ -160,6 +162,41 @@ bool HostDocument::Save(const std::string& path) {
         const uint64_t bytes = fs::file_size(file, error);
         PrintMessage("save " + path + ": " + FormatTiming(seconds, error ? 0 : bytes));
     }
+    return true;
+}
+
+bool HostDocument::SaveToStandardOutput() {
+    std::error_code error;
+    std::random_device seed;
+    const fs::path file =
+        fs::temp_directory_path(error) / ("zebxml-stdout-" + std::to_string(seed()) + ".xml");
+    Stopwatch watch;
+    const bool saved = !error && xml_->SaveToFile(SlotPath(file).c_str());
+    if (!saved) {
+        PrintMessage("cannot write the document for standard output: " + ResultText());
+        fs::remove(file, error);
+        return false;
+    }
+    bool copied = false;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::fflush(stdout);
+        char block[65536];
+        copied = true;
+        while (in && copied) {
+            in.read(block, sizeof block);
+            const auto count = static_cast<size_t>(in.gcount());
+            copied = std::fwrite(block, 1, count, stdout) == count;
+        }
+        copied = copied && in.eof() && std::fflush(stdout) == 0;
+    }
+    const uint64_t bytes = fs::file_size(file, error);
+    fs::remove(file, error);
+    if (!copied) {
+        PrintMessage("cannot write the document to standard output");
+        return false;
+    }
+    if (timed_) PrintMessage("save standard output: " + FormatTiming(watch.Seconds(), bytes));
     return true;
 }
 

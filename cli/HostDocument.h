@@ -35,15 +35,21 @@ class HostDocument {
     LoadReport Load(const std::string& path);
     // Loads and insists on a well-formed document; prints the one-line reason when not.
     bool LoadWellFormed(const std::string& path);
-    // Saves through slot 6; prints the one-line reason on failure.
+    // Saves through slot 6; prints the one-line reason on failure. "-" writes the document to standard
+    // output (saved to a temporary file first, so that it is in the form a save gives it).
     bool Save(const std::string& path);
+    // The document came from a stream (standard input), so there is no file to save it in place.
+    bool fromStream() const { return fromStream_; }
     // Reports an edit's time when timing is on; the rate counts the size of the document file.
     void EditDone(const std::string& what, double seconds) const;
 
     std::string ResultText() const;
 
   private:
+    bool SaveToStandardOutput();
+
     IZEBXml* xml_ = nullptr;
+    bool fromStream_ = false;
     bool timed_;
     uint64_t fileBytes_ = 0;
 };
