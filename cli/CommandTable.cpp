@@ -33,38 +33,42 @@ const std::vector<Command>& Commands() {
          {{"--markup"}, {"--attr"}},
          RunGet},
         {"set",
-         "set FILE PATH VALUE [-o OUT]",
+         "set FILE PATH VALUE [-o OUT] [--allow-loss]",
          "set the text of every element a path finds",
          "Sets the text of each element the path finds (a final /@NAME sets that attribute instead; NAME\n"
          "must be an XML name) and saves in place, atomically and in the file's encoding and mark, or to\n"
          "OUT. An element with child elements cannot take a text: then nothing is saved. FILE may be -\n"
          "for standard input, and OUT - for standard output; an edit of standard input without -o\n"
-         "writes the document to standard output. VALUE may start with '-' (-6).",
-         {{}, {"-o"}},
+         "writes the document to standard output. VALUE may start with '-' (-6). A save that would lose\n"
+         "characters the file's encoding cannot hold (e.g. Japanese in an ISO-8859-1 file) saves\n"
+         "nothing, names them and where they stand (line:column), and exits 1; --allow-loss saves them\n"
+         "replaced, as the encoding replaces them.",
+         {{"--allow-loss"}, {"-o"}},
          RunSet},
         {"set-attr",
-         "set-attr FILE PATH NAME VALUE [-o OUT]",
+         "set-attr FILE PATH NAME VALUE [-o OUT] [--allow-loss]",
          "set an attribute of every element a path finds",
          "Sets attribute NAME to VALUE on each element the path finds and saves in place or to OUT. NAME\n"
-         "must be an XML name. PATH as in get; FILE, OUT and VALUE as in set.",
-         {{}, {"-o"}},
+         "must be an XML name. PATH as in get; FILE, OUT, VALUE and --allow-loss as in set.",
+         {{"--allow-loss"}, {"-o"}},
          RunSetAttribute},
         {"add",
-         "add FILE PATH MARKUP [--before] [-o OUT]",
+         "add FILE PATH MARKUP [--before] [-o OUT] [--allow-loss]",
          "insert markup after (before) elements",
          "Inserts MARKUP, which must be one well-formed element, after each element the path finds (with\n"
-         "--before: in front of it) and saves in place or to OUT. PATH as in get; FILE and OUT as in set.",
-         {{"--before"}, {"-o"}},
+         "--before: in front of it) and saves in place or to OUT. PATH as in get; FILE, OUT and --allow-loss "
+         "as in set.",
+         {{"--before", "--allow-loss"}, {"-o"}},
          RunAdd},
         {"delete",
-         "delete FILE PATH [-o OUT]",
+         "delete FILE PATH [-o OUT] [--allow-loss]",
          "remove every element a path finds",
          "Removes each element the path finds and saves in place or to OUT. Removing the root element\n"
-         "is refused. PATH as in get; FILE and OUT as in set.",
-         {{}, {"-o"}},
+         "is refused. PATH as in get; FILE, OUT and --allow-loss as in set.",
+         {{"--allow-loss"}, {"-o"}},
          RunDelete},
         {"put-data",
-         "put-data FILE NAME INPUT [--blob BLOBFILE] [-o OUT]",
+         "put-data FILE NAME INPUT [--blob BLOBFILE] [-o OUT] [--allow-loss]",
          "store a file's bytes under an element",
          "Stores the bytes of INPUT as the payload of the first element NAME (a path as in get: the\n"
          "leading steps lead to its parent, the first each chooses; a last step without brackets must be\n"
@@ -72,9 +76,9 @@ const std::vector<Command>& Commands() {
          "compressed as Base64 text in the element, or with --blob in BLOBFILE (the element then holds\n"
          "the payload's index). BLOBFILE is written anew beside itself and renamed into place before FILE\n"
          "is saved: every payload it held keeps its index, and one that cannot be read (a damaged file)\n"
-         "changes nothing. Saves in place or to OUT. FILE and OUT as in set; INPUT may be - for standard\n"
-         "input when FILE is not.",
-         {{}, {"--blob", "-o"}},
+         "changes nothing. Saves in place or to OUT. FILE, OUT and --allow-loss as in set; INPUT may be -\n"
+         "for standard input when FILE is not.",
+         {{"--allow-loss"}, {"--blob", "-o"}},
          RunPutData},
         {"get-data",
          "get-data FILE NAME OUTPUT [--blob BLOBFILE]",

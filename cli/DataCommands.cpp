@@ -361,6 +361,7 @@ int RunPutData(const Arguments& arguments) {
     }
 
     HostDocument document(arguments.Has("--time"));
+    document.AllowLoss(arguments.Has("--allow-loss"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     const std::string target = output.value_or(document.fromStream() ? "-" : words[0]);
     IZEBXml* xml = document.get();

@@ -40,6 +40,7 @@ int RunEdit(const Arguments& arguments, const std::string& command, size_t posit
     if (output && output->empty()) return UsageError(command, "-o needs a file name");
 
     HostDocument document(arguments.Has("--time"));
+    document.AllowLoss(arguments.Has("--allow-loss"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     // A document read from a stream has no file to be saved in: it goes to standard output.
     const std::string target = output.value_or(document.fromStream() ? "-" : words[0]);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/LostCharacters.h"
 #include "cli/Output.h"
 #include "cli/Utf8Text.h"
 
@@ -143,6 +144,27 @@ bool HostDocument::LoadWellFormed(const std::string& path) {
     return true;
 }
 
+bool HostDocument::SaveTo(const fs::path& file, bool& lost) {
+    const bool saved = xml_->SaveToFile(SlotPath(file).c_str());
+    lost = saved && SaveLostCharacters(ResultText());
+    return saved;
+}
+
+bool HostDocument::MayLose() const {
+    for (const ZChar c : xml_->GetXmlString())
+        if (c >= 0x80) return true;
+    return false;
+}
+
+void HostDocument::ReportLoss(const std::string& shown, bool saved) {
+    const std::string loss = DescribeLoss(xml_->GetXmlString(), SavedEncoding(ResultText()));
+    if (saved) {
+        PrintMessage(shown + ": saved with " + loss + " (replaced)");
+    } else {
+        PrintMessage(shown + ": " + loss + "; nothing saved (--allow-loss saves them replaced)");
+    }
+}
+
 bool HostDocument::Save(const std::string& path) {
     if (path == "-") return SaveToStandardOutput();
     const fs::path file = NativePath(path);
@@ -151,13 +173,37 @@ bool HostDocument::Save(const std::string& path) {
         PrintMessage(path + ": is a folder, not a file");
         return false;
     }
+    // The library tells of replaced characters only once it has saved: a document that may lose some is
+    // saved first into a probe beside the target (or, where that folder takes no new file, among the
+    // temporary files) and the target is saved only when nothing was lost, by the library's own save,
+    // which keeps the target's owner, links and permissions.
+    if (MayLose()) {
+        std::random_device seed;
+        const std::string suffix = ".zebxml-probe-" + std::to_string(seed());
+        fs::path beside = file;
+        beside += suffix;
+        for (const fs::path& probe : {beside, fs::temp_directory_path(error) / ("zebxml" + suffix)}) {
+            bool lost = false;
+            const bool saved = SaveTo(probe, lost);
+            std::error_code ignored;
+            fs::remove(probe, ignored);
+            if (!saved) continue;
+            if (lost && !allowLoss_) {
+                ReportLoss(path, false);
+                return false;
+            }
+            break;
+        }
+    }
     Stopwatch watch;
-    const bool saved = xml_->SaveToFile(SlotPath(file).c_str());
+    bool lost = false;
+    const bool saved = SaveTo(file, lost);
     const double seconds = watch.Seconds();
     if (!saved) {
         PrintMessage("cannot save " + path + ": " + ResultText());
         return false;
     }
+    if (lost) ReportLoss(path, true);
     if (timed_) {
         const uint64_t bytes = fs::file_size(file, error);
         PrintMessage("save " + path + ": " + FormatTiming(seconds, error ? 0 : bytes));
@@ -171,12 +217,15 @@ bool HostDocument::SaveToStandardOutput() {
     const fs::path file =
         fs::temp_directory_path(error) / ("zebxml-stdout-" + std::to_string(seed()) + ".xml");
     Stopwatch watch;
-    const bool saved = !error && xml_->SaveToFile(SlotPath(file).c_str());
-    if (!saved) {
-        PrintMessage("cannot write the document for standard output: " + ResultText());
+    bool lost = false;
+    const bool saved = !error && SaveTo(file, lost);
+    if (!saved || (lost && !allowLoss_)) {
+        if (!saved) PrintMessage("cannot write the document for standard output: " + ResultText());
+        if (saved) ReportLoss("standard output", false);
         fs::remove(file, error);
         return false;
     }
+    if (lost) ReportLoss("standard output", true);
     bool copied = false;
     {
         std::ifstream in(file, std::ios::binary);
