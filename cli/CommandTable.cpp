@@ -13,14 +13,17 @@ const std::vector<Command>& Commands() {
          {},
          RunCheck},
         {"tree",
-         "tree FILE [--depth N]",
+         "tree FILE [--depth N] [--json]",
          "an indented outline of the elements",
          "One line per element: its name, its attributes and a short preview of its text. --depth N shows\n"
-         "N levels (1: the root only). FILE may be - for standard input.",
-         {{}, {"--depth"}},
+         "N levels (1: the root only). FILE may be - for standard input. --json prints one JSON array\n"
+         "instead, an object per element in document order: {\"name\": ..., \"depth\": 1 for the root,\n"
+         "\"attributes\": {name: value, ...}, \"text\": the whole decoded text (\"\" for an element with\n"
+         "child elements), \"children\": the number of its child elements}.",
+         {{"--json"}, {"--depth"}},
          RunTree},
         {"get",
-         "get FILE PATH [--attr NAME] [--markup]",
+         "get FILE PATH [--attr NAME] [--markup] [--json | -0]",
          "the text of every element a path finds",
          "PATH is a list of element names separated by '/', e.g. project/tracks/track/clip. A step may\n"
          "choose among the elements of its name on each level, as in XPath: clip[2] is the second clip\n"
@@ -28,9 +31,10 @@ const std::vector<Command>& Commands() {
          "clip whose name is Theme. Brackets stack, each choosing among what the ones before it left:\n"
          "clip[@gain][2] is the second of the clips with a gain. Any other bracket is a usage error.\n"
          "Every command that takes a PATH reads it so. A final /@NAME or --attr NAME prints that attribute\n"
-         "of each element that has it; --markup prints each element's markup. One result a line. FILE may\n"
-         "be - for standard input. Exit 1 when the path finds nothing.",
-         {{"--markup"}, {"--attr"}},
+         "of each element that has it; --markup prints each element's markup. One result a line; with -0\n"
+         "each is followed by a NUL instead, and with --json they are one JSON array of strings (UTF-8,\n"
+         "[] when none). FILE may be - for standard input. Exit 1 when the path finds nothing.",
+         {{"--markup", "--json", "-0"}, {"--attr"}},
          RunGet},
         {"set",
          "set FILE PATH VALUE [-o OUT] [--allow-loss]",

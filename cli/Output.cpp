@@ -10,6 +10,10 @@ void PrintLine(std::string_view line) {
     std::fputc('\n', stdout);
 }
 
+void PrintText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void PrintMessage(std::string_view message) {
     std::string line = "zebxml: ";
     for (char c : message)

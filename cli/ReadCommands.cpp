@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/ElementPath.h"
 #include "cli/HostDocument.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/Utf8Text.h"
 
@@ -50,12 +51,39 @@ std::string Preview(const ZString& text) {
 }
 
 // The element's markup comes with the white space after it, up to the next tag.
-std::string StripTrailingSpace(std::string text) {
+ZStringView StripTrailingSpace(ZStringView text) {
     while (!text.empty() &&
            (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
+        text.remove_suffix(1);
     return text;
 }
+
+// The values get prints: one a line, each followed by a NUL (-0), or one JSON array of strings (--json).
+class ValueSink {
+  public:
+    enum Form { Lines, Nul, Json };
+    explicit ValueSink(Form form) : form_(form) {}
+    void Add(ZStringView value) {
+        if (form_ == Json) {
+            std::string item = count_ == 0 ? "[" : ",";
+            AppendJsonString(item, value);
+            PrintText(item);
+        } else {
+            std::string item = ToUtf8(value);
+            item.push_back(form_ == Nul ? '\0' : '\n');
+            PrintText(item);
+        }
+        ++count_;
+    }
+    // Closes the array; an empty one when there were no values.
+    void End() {
+        if (form_ == Json) PrintText(count_ == 0 ? "[]\n" : "]\n");
+    }
+
+  private:
+    Form form_;
+    size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -100,6 +128,9 @@ int RunTree(const Arguments& arguments) {
     struct Level {
         uint32_t remaining;
     };
+    const bool json = arguments.Has("--json");
+    bool first = true;
+    if (json) PrintText("[");
     xml->RewindAll();
     std::vector<Level> levels{{xml->CountNamed(nullptr)}};
     xml->RewindLevel();
@@ -111,23 +142,43 @@ int RunTree(const Arguments& arguments) {
         }
         --levels.back().remaining;
         const ZString text = xml->GetNextValue(nullptr);  // moves to the next element of the level
-        std::string line(2 * (levels.size() - 1), ' ');
-        line += ToUtf8(xml->GetCurrentName());
-        for (const ZString& name : AttributeNames(xml)) {
-            const std::string value = ToUtf8(xml->GetAttributeText(name.c_str()));
-            line += " " + ToUtf8(name) + "=\"" + value + "\"";
-        }
-        if (!text.empty()) line += "  \"" + Preview(text) + "\"";
         const uint32_t children = xml->CountChildren();
-        if (children > 0 && levels.size() >= maxDepth) {
-            line += "  (" + std::to_string(children) + (children == 1 ? " child)" : " children)");
+        if (json) {
+            std::string object = first ? "\n{\"name\":" : ",\n{\"name\":";
+            AppendJsonString(object, xml->GetCurrentName());
+            object += ",\"depth\":" + std::to_string(levels.size()) + ",\"attributes\":{";
+            bool firstAttribute = true;
+            for (const ZString& name : AttributeNames(xml)) {
+                if (!firstAttribute) object.push_back(',');
+                firstAttribute = false;
+                AppendJsonString(object, name);
+                object.push_back(':');
+                AppendJsonString(object, xml->GetAttributeText(name.c_str()));
+            }
+            object += "},\"text\":";
+            AppendJsonString(object, text);
+            object += ",\"children\":" + std::to_string(children) + "}";
+            PrintText(object);
+        } else {
+            std::string line(2 * (levels.size() - 1), ' ');
+            line += ToUtf8(xml->GetCurrentName());
+            for (const ZString& name : AttributeNames(xml)) {
+                const std::string value = ToUtf8(xml->GetAttributeText(name.c_str()));
+                line += " " + ToUtf8(name) + "=\"" + value + "\"";
+            }
+            if (!text.empty()) line += "  \"" + Preview(text) + "\"";
+            if (children > 0 && levels.size() >= maxDepth) {
+                line += "  (" + std::to_string(children) + (children == 1 ? " child)" : " children)");
+            }
+            PrintLine(line);
         }
-        PrintLine(line);
+        first = false;
         if (children > 0 && levels.size() < maxDepth && xml->StepInto()) {
             levels.push_back({xml->CountNamed(nullptr)});
             xml->RewindLevel();
         }
     }
+    if (json) PrintText("\n]\n");
     return kExitOk;
 }
 
@@ -146,6 +197,11 @@ int RunGet(const Arguments& arguments) {
     const bool markup = arguments.Has("--markup");
     if (markup && !path->attribute.empty())
         return UsageError("get", "--markup is for elements, not attributes");
+    if (arguments.Has("--json") && arguments.Has("-0"))
+        return UsageError("get", "--json and -0 do not go together");
+    ValueSink sink(arguments.Has("--json") ? ValueSink::Json
+                   : arguments.Has("-0")   ? ValueSink::Nul
+                                           : ValueSink::Lines);
     HostDocument document(arguments.Has("--time"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     IZEBXml* xml = document.get();
@@ -158,22 +214,23 @@ int RunGet(const Arguments& arguments) {
                 if (!path->attribute.empty() || markup) {
                     if (!walk.On(ordinal)) break;
                     if (markup) {
-                        PrintLine(StripTrailingSpace(ToUtf8(xml->GetElementMarkup())));
+                        sink.Add(StripTrailingSpace(xml->GetElementMarkup()));
                     } else if (HasAttribute(xml, path->attribute)) {
-                        PrintLine(ToUtf8(xml->GetAttributeText(path->attribute.c_str())));
+                        sink.Add(xml->GetAttributeText(path->attribute.c_str()));
                     } else {
                         continue;
                     }
                 } else {
                     // Slot 19 both goes on to the next element and reads its text.
                     if (!walk.Before(ordinal)) break;
-                    PrintLine(ToUtf8(xml->GetNextValue(step.name.c_str())));
+                    sink.Add(xml->GetNextValue(step.name.c_str()));
                     walk.Moved();
                 }
                 ++count;
             }
             return count;
         });
+    sink.End();
     if (found == 0) {
         PrintMessage(words[1] + ": finds nothing in " + ShownName(words[0]));
         return kExitNo;
