@@ -9,6 +9,7 @@
 #include "cli/ElementPath.h"
 #include "cli/HostDocument.h"
 #include "cli/Output.h"
+#include "cli/Progress.h"
 #include "cli/Utf8Text.h"
 #include "cli/XmlName.h"
 
@@ -47,9 +48,15 @@ int RunEdit(const Arguments& arguments, const std::string& command, size_t posit
     IZEBXml* xml = document.get();
     EditOutcome outcome;
     Stopwatch watch;
-    outcome.found = ForEachLevel(xml, *path, [&](const PathStep& step, const std::vector<uint32_t>& chosen) {
-        return edit(xml, step, chosen, outcome);
-    });
+    {
+        ProgressStep progress(command, "elements");
+        outcome.found =
+            ForEachLevel(xml, *path, [&](const PathStep& step, const std::vector<uint32_t>& chosen) {
+                const uint32_t edited = edit(xml, step, chosen, outcome);
+                Progress::Line().Add(edited);
+                return edited;
+            });
+    }
     document.EditDone(command, watch.Seconds());
     if (outcome.found == 0) {
         PrintMessage(words[1] + ": finds nothing in " + words[0] + "; nothing saved");

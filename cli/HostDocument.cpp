@@ -11,6 +11,7 @@
 
 #include "cli/LostCharacters.h"
 #include "cli/Output.h"
+#include "cli/Progress.h"
 #include "cli/Utf8Text.h"
 
 namespace zebcli {
@@ -121,7 +122,13 @@ LoadReport HostDocument::Load(const std::string& path) {
     fileBytes_ = fs::is_regular_file(status) ? fs::file_size(file, error) : 0;
 
     Stopwatch watch;
-    report.wellFormed = xml_->LoadFromFile(SlotPath(file).c_str());
+    {
+        // One slot call: the line can tell only how long it has run.
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(fileBytes_) / 1e6);
+        ProgressStep step("load " + shown + ", " + size);
+        report.wellFormed = xml_->LoadFromFile(SlotPath(file).c_str());
+    }
     const double seconds = watch.Seconds();
     report.resultText = ResultText();
     report.read = ParseReadDescription(report.resultText, report.mark, report.encoding);
@@ -166,6 +173,7 @@ void HostDocument::ReportLoss(const std::string& shown, bool saved) {
 }
 
 bool HostDocument::Save(const std::string& path) {
+    ProgressStep step("save " + ShownName(path));
     if (path == "-") return SaveToStandardOutput();
     const fs::path file = NativePath(path);
     std::error_code error;

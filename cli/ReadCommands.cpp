@@ -8,6 +8,7 @@
 #include "cli/HostDocument.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
+#include "cli/Progress.h"
 #include "cli/Utf8Text.h"
 
 namespace zebcli {
@@ -74,6 +75,7 @@ class ValueSink {
             PrintText(item);
         }
         ++count_;
+        Progress::Line().Add();
     }
     // Closes the array; an empty one when there were no values.
     void End() {
@@ -128,6 +130,7 @@ int RunTree(const Arguments& arguments) {
     struct Level {
         uint32_t remaining;
     };
+    ProgressStep step("tree", "elements");
     const bool json = arguments.Has("--json");
     bool first = true;
     if (json) PrintText("[");
@@ -141,6 +144,7 @@ int RunTree(const Arguments& arguments) {
             continue;
         }
         --levels.back().remaining;
+        Progress::Line().Add();
         const ZString text = xml->GetNextValue(nullptr);  // moves to the next element of the level
         const uint32_t children = xml->CountChildren();
         if (json) {
@@ -206,6 +210,7 @@ int RunGet(const Arguments& arguments) {
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     IZEBXml* xml = document.get();
 
+    ProgressStep step("get", "values");
     const uint32_t found =
         ForEachLevel(xml, *path, [&](const PathStep& step, const std::vector<uint32_t>& chosen) -> uint32_t {
             uint32_t count = 0;

@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/Progress.h"
 
 namespace zebcli {
 
@@ -75,6 +76,7 @@ int Run(const std::vector<std::string>& words) {
             PrintHelp(command);
             return kExitOk;
         }
+        Progress::Line().Enable(arguments.Has("--quiet"));
         try {
             return command.run(arguments);
         } catch (const std::bad_alloc&) {

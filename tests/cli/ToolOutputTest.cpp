@@ -269,4 +269,62 @@ TEST_F(ToolOutput, TreeJsonIsOneArrayOfElementObjects) {
     EXPECT_EQ(rootOnly->items.size(), 1u);
 }
 
+// --quiet is accepted by every command and changes nothing on a stream that is not a terminal, where no
+// progress is shown even when it is asked for at once.
+TEST_F(ToolOutput, QuietIsAcceptedEverywhereAndStreamsSeeNoProgress) {
+    Write("in.bin", "bytes");
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", "v.xml"},
+        {"tree", "v.xml"},
+        {"get", "v.xml", "r/v[4]"},
+        {"set", "v.xml", "r/v[5]", "x", "-o", "o.xml"},
+        {"set-attr", "v.xml", "r/v[5]", "a", "x", "-o", "o.xml"},
+        {"add", "v.xml", "r/v[5]", "<w/>", "-o", "o.xml"},
+        {"delete", "v.xml", "r/v[5]", "-o", "o.xml"},
+        {"put-data", "v.xml", "r/v[5]", "in.bin", "-o", "o.xml"},
+        {"get-data", "o.xml", "r/v[5]", "-"},
+        {"demo", "demo"},
+    };
+    for (const auto& words : commands) {
+        SCOPED_TRACE(words[0]);
+        std::vector<std::string> quiet = words;
+        quiet.push_back("--quiet");
+        const Outcome plain = Run(words, "", "ZEBXML_PROGRESS_DELAY_MS=0 ");
+        const Outcome quieted = Run(quiet, "", "ZEBXML_PROGRESS_DELAY_MS=0 ");
+        EXPECT_EQ(plain.exit, 0) << plain.err;
+        EXPECT_EQ(plain.err, "");
+        EXPECT_EQ(quieted.exit, 0) << quieted.err;
+        EXPECT_EQ(quieted.err, "");
+        if (words[0] != "demo") {
+            EXPECT_EQ(quieted.out, plain.out);
+        }
+    }
+}
+
+// On a terminal (a pseudo-terminal from script(1)) the progress line is drawn with '\r' and cleared;
+// --quiet silences it.
+TEST_F(ToolOutput, ProgressIsDrawnOnATerminalUnlessQuiet) {
+    if (RunShell("command -v script >/dev/null && script -qc 'echo ready' /dev/null").out.find("ready") ==
+        std::string::npos)
+        GTEST_SKIP() << "no script(1) or no pseudo-terminal here";
+    const auto onTerminal = [&](const std::string& words) {
+        return RunShell("script -qc " + Quote("ZEBXML_PROGRESS_DELAY_MS=0 \"$ZEBXML\" " + words) +
+                        " /dev/null")
+            .out;
+    };
+    const std::string shown = onTerminal("set v.xml r/v[5] x -o o.xml");
+    EXPECT_TRUE(Contains(shown, "\rzebxml: load v.xml, 0.0 MB, 0 s\033[K")) << shown;
+    EXPECT_TRUE(Contains(shown, "\rzebxml: set: ")) << shown;
+    EXPECT_TRUE(Contains(shown, "\rzebxml: save o.xml")) << shown;
+    EXPECT_TRUE(Contains(shown, "\r\033[Kset 1 element; saved o.xml")) << shown;  // cleared before the answer
+    const std::string quiet = onTerminal("set v.xml r/v[5] x -o o.xml --quiet");
+    EXPECT_FALSE(Contains(quiet, "\r\033[K")) << quiet;
+    EXPECT_TRUE(Contains(quiet, "set 1 element; saved o.xml")) << quiet;
+    // Answers on the terminal show their own progress: the line stops before the first.
+    const std::string tree = onTerminal("tree v.xml");
+    const size_t answer = tree.find("\r\033[Kr\r\n");
+    ASSERT_NE(answer, std::string::npos) << tree;
+    EXPECT_EQ(tree.find("\rzebxml", answer), std::string::npos) << tree;
+}
+
 }  // namespace

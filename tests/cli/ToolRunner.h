@@ -66,10 +66,10 @@ class ToolFolder : public testing::Test {
     // A shell command line run in the folder; $ZEBXML names the tool.
     Outcome RunShell(const std::string& line, const std::string& input = "") {
         WriteBytes(scratch("stdin"), input);
-        const std::string command = "cd " + Quote(folder_.string()) + " && ZEBXML=" + Quote(ZEB_CLI_PATH) +
-                                    " && { " + line + "; } <" + Quote(scratch("stdin").string()) + " >" +
-                                    Quote(scratch("stdout").string()) + " 2>" +
-                                    Quote(scratch("stderr").string());
+        const std::string command =
+            "cd " + Quote(folder_.string()) + " && export ZEBXML=" + Quote(ZEB_CLI_PATH) + " && { " + line +
+            "; } <" + Quote(scratch("stdin").string()) + " >" + Quote(scratch("stdout").string()) + " 2>" +
+            Quote(scratch("stderr").string());
         const int status = std::system(command.c_str());
         Outcome outcome;
         outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
