@@ -13,10 +13,12 @@ const std::vector<Command>& Commands() {
          {},
          RunCheck},
         {"tree",
-         "tree FILE [--depth N] [--json]",
+         "tree FILE [--depth N|all] [--json]",
          "an indented outline of the elements",
-         "One line per element: its name, its attributes and a short preview of its text. --depth N shows\n"
-         "N levels (1: the root only). FILE may be - for standard input. --json prints one JSON array\n"
+         "One line per element: its name, its attributes and a short preview of its text, indented by\n"
+         "its depth (up to depth 40; deeper lines stay at that indent and start with [DEPTH]). Shows 8\n"
+         "levels; --depth N shows N (1: the root only), --depth all every one. An element whose children\n"
+         "are not shown ends with their number. FILE may be - for standard input. --json prints one array\n"
          "instead, an object per element in document order: {\"name\": ..., \"depth\": 1 for the root,\n"
          "\"attributes\": {name: value, ...}, \"text\": the whole decoded text (\"\" for an element with\n"
          "child elements), \"children\": the number of its child elements}.",

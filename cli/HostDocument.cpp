@@ -2,6 +2,7 @@
 #include "cli/HostDocument.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -91,6 +92,29 @@ HostDocument::~HostDocument() {
     if (xml_ != nullptr) xml_->Release();
 }
 
+// A load that runs out of memory leaves the empty document and says nothing of why: its result text
+// holds only what the file's first bytes told (a mark) when the read itself failed, or the read's
+// records without any parser record when the parse did. A file with bytes whose load left no text,
+// with no file error noted, is taken for that.
+bool HostDocument::RanOutOfMemory(bool read) const {
+    if (fileBytes_ == 0 || !xml_->GetXmlString().empty()) return false;
+    std::string text = ResultText();
+    if (read) {
+        // The read's last record ends "length N", the units it gave the parser.
+        const size_t length = text.rfind("length ");
+        return length != std::string::npos && std::strtoull(text.c_str() + length + 7, nullptr, 10) > 0;
+    }
+    for (const char* note : {"BOM +", "(used mark-less detection)"}) {
+        const size_t at = text.find(note);
+        if (at != std::string::npos) text.erase(at, std::string(note).size());
+    }
+    if (const size_t declared = text.find("(declared "); declared != std::string::npos) {
+        const size_t end = text.find("ignored)", declared);
+        if (end != std::string::npos) text.erase(declared, end + 8 - declared);
+    }
+    return text.find_first_not_of(' ') == std::string::npos;
+}
+
 std::string HostDocument::ResultText() const {
     return ToUtf8(xml_->GetResultText());
 }
@@ -132,6 +156,13 @@ LoadReport HostDocument::Load(const std::string& path) {
     const double seconds = watch.Seconds();
     report.resultText = ResultText();
     report.read = ParseReadDescription(report.resultText, report.mark, report.encoding);
+    if (!report.wellFormed && RanOutOfMemory(report.read)) {
+        report.read = report.wellFormed = false;
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(fileBytes_) / 1e6);
+        PrintMessage(shown + ": out of memory while loading it (" + size + ")");
+        return report;
+    }
     if (!report.read) {
         report.wellFormed = false;
         PrintMessage(shown + ": cannot read: " + report.resultText);

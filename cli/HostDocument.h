@@ -51,6 +51,8 @@ class HostDocument {
 
   private:
     bool SaveToStandardOutput();
+    // After a failed load: whether it ran out of memory (`read`: the result text describes a read).
+    bool RanOutOfMemory(bool read) const;
     // Slot 6 to `file`; `lost` tells whether the library replaced characters.
     bool SaveTo(const std::filesystem::path& file, bool& lost);
     // The text holds characters beyond ASCII, which an encoding may not hold.

@@ -1,4 +1,5 @@
 // The subcommands that only read: check, tree and get.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace zebcli {
 namespace {
 
 constexpr size_t kPreviewLength = 40;
+// tree shows this many levels unless --depth says otherwise, and indents at most this many.
+constexpr size_t kDefaultDepth = 8;
+constexpr size_t kWidestIndent = 40;
 
 // Attribute names of the current element, in document order.
 std::vector<ZString> AttributeNames(IZEBXml* xml) {
@@ -113,13 +117,16 @@ int RunCheck(const Arguments& arguments) {
 int RunTree(const Arguments& arguments) {
     const auto& words = arguments.positionals();
     if (words.size() != 1) return UsageError("tree", words.empty() ? "no file given" : "too many arguments");
-    size_t maxDepth = SIZE_MAX;
-    if (const auto depth = arguments.Value("--depth")) {
+    size_t maxDepth = kDefaultDepth;
+    const auto depth = arguments.Value("--depth");
+    if (depth && *depth == "all") {
+        maxDepth = SIZE_MAX;
+    } else if (depth) {
         char* end = nullptr;
-        const long value = std::strtol(depth->c_str(), &end, 10);
-        if (depth->empty() || *end != 0 || value < 1)
-            return UsageError("tree", "--depth needs a number from 1");
-        maxDepth = static_cast<size_t>(value);
+        const unsigned long long value = std::strtoull(depth->c_str(), &end, 10);
+        if (depth->empty() || (*depth)[0] < '0' || (*depth)[0] > '9' || *end != 0 || value < 1)
+            return UsageError("tree", "--depth needs a number from 1, or all");
+        maxDepth = value > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(value);
     }
     HostDocument document(arguments.Has("--time"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
@@ -132,7 +139,7 @@ int RunTree(const Arguments& arguments) {
     };
     ProgressStep step("tree", "elements");
     const bool json = arguments.Has("--json");
-    bool first = true;
+    bool first = true, cutByDefault = false;
     if (json) PrintText("[");
     xml->RewindAll();
     std::vector<Level> levels{{xml->CountNamed(nullptr)}};
@@ -164,7 +171,10 @@ int RunTree(const Arguments& arguments) {
             object += ",\"children\":" + std::to_string(children) + "}";
             PrintText(object);
         } else {
-            std::string line(2 * (levels.size() - 1), ' ');
+            // The indentation stops growing at kWidestIndent levels; deeper lines show their depth.
+            const size_t level = levels.size();
+            std::string line(2 * (std::min(level, kWidestIndent) - 1), ' ');
+            if (level > kWidestIndent) line += "[" + std::to_string(level) + "] ";
             line += ToUtf8(xml->GetCurrentName());
             for (const ZString& name : AttributeNames(xml)) {
                 const std::string value = ToUtf8(xml->GetAttributeText(name.c_str()));
@@ -173,6 +183,7 @@ int RunTree(const Arguments& arguments) {
             if (!text.empty()) line += "  \"" + Preview(text) + "\"";
             if (children > 0 && levels.size() >= maxDepth) {
                 line += "  (" + std::to_string(children) + (children == 1 ? " child)" : " children)");
+                cutByDefault = cutByDefault || !depth;
             }
             PrintLine(line);
         }
@@ -183,6 +194,9 @@ int RunTree(const Arguments& arguments) {
         }
     }
     if (json) PrintText("\n]\n");
+    if (cutByDefault)
+        PrintMessage("elements below depth " + std::to_string(kDefaultDepth) +
+                     " are not shown; --depth N or --depth all shows them");
     return kExitOk;
 }
 

@@ -327,4 +327,78 @@ TEST_F(ToolOutput, ProgressIsDrawnOnATerminalUnlessQuiet) {
     EXPECT_EQ(tree.find("\rzebxml", answer), std::string::npos) << tree;
 }
 
+std::string Nested(size_t depth) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += "<a>";
+    for (size_t i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A document nested a million deep gives eight lines by default, and every depth's line stays short.
+TEST_F(ToolOutput, TreeOutputIsBounded) {
+    Write("deep.xml", Nested(1000000));
+    const Outcome outline = Run({"tree", "deep.xml"});
+    EXPECT_EQ(outline.exit, 0) << outline.err;
+    const std::vector<std::string> lines = Lines(outline.out);
+    ASSERT_EQ(lines.size(), 8u) << outline.out;
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[7], std::string(14, ' ') + "a  (1 child)");
+    EXPECT_EQ(outline.err,
+              "zebxml: elements below depth 8 are not shown; --depth N or --depth all shows them\n");
+
+    Write("sixty.xml", Nested(60));
+    const Outcome all = Run({"tree", "sixty.xml", "--depth", "all"});
+    EXPECT_EQ(all.exit, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    const std::vector<std::string> deep = Lines(all.out);
+    ASSERT_EQ(deep.size(), 60u);
+    EXPECT_EQ(deep[39], std::string(78, ' ') + "a");
+    EXPECT_EQ(deep[40], std::string(78, ' ') + "[41] a");
+    EXPECT_EQ(deep[59], std::string(78, ' ') + "[60] a");
+    const Outcome fortyTwo = Run({"tree", "sixty.xml", "--depth", "42"});
+    EXPECT_EQ(Lines(fortyTwo.out).back(), std::string(78, ' ') + "[42] a  (1 child)");
+    EXPECT_EQ(fortyTwo.err, "");  // a depth asked for is no surprise
+    for (const char* bad : {"0", "-1", "al", "8x", ""}) {
+        SCOPED_TRACE(bad);
+        const Outcome outcome = Run({"tree", "sixty.xml", "--depth", bad});
+        EXPECT_EQ(outcome.exit, 2);
+        EXPECT_TRUE(OneMessageLine(outcome.err)) << outcome.err;
+    }
+}
+
+// The library answers a load that ran out of memory with the empty document and no reason; the tool
+// says so instead of calling the document not well formed. The memory is bounded with ulimit -v, which
+// builds with a sanitizer do not run under: those skip.
+TEST_F(ToolOutput, ALoadOutOfMemorySaysSo) {
+    int base = 0;
+    for (int limit = 30000; limit <= 200000 && base == 0; limit += 10000)
+        if (RunShell("ulimit -v " + std::to_string(limit) + " && \"$ZEBXML\" --version").exit == 0)
+            base = limit;
+    if (base == 0) GTEST_SKIP() << "the tool does not start under ulimit -v here";
+    std::string many = "<r>\n";
+    for (int i = 0; i < 600000; ++i)
+        many += "<c id=\"" + std::to_string(i) + "\">text</c>\n";
+    Write("many.xml", many + "</r>\n");  // about 14 MB: 28 MB of UTF-16 and 19 MB of element records
+    // Too little for the text, then enough for the text but not for the records.
+    for (const int more : {20000, 45000}) {
+        SCOPED_TRACE(more);
+        const Outcome outcome =
+            RunShell("ulimit -v " + std::to_string(base + more) + " && \"$ZEBXML\" tree many.xml --depth 1");
+        EXPECT_EQ(outcome.exit, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(OneMessageLine(outcome.err)) << outcome.err;
+        EXPECT_TRUE(Contains(outcome.err, "many.xml: out of memory while loading it")) << outcome.err;
+    }
+    EXPECT_EQ(Run({"tree", "many.xml", "--depth", "1"}).out, "r  (600000 children)\n");
+}
+
 }  // namespace
