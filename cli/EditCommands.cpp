@@ -10,6 +10,7 @@
 #include "cli/HostDocument.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "cli/TextPosition.h"
 #include "cli/Utf8Text.h"
 #include "cli/XmlName.h"
 
@@ -153,7 +154,8 @@ int RunAdd(const Arguments& arguments) {
         HostDocument scratch(false);
         if (!scratch.created()) return kExitNo;
         if (!scratch->SetXmlText(markup.c_str()))
-            return UsageError("add", "MARKUP is not one well-formed element: " + scratch.ResultText());
+            return UsageError("add", "MARKUP is not one well-formed element: " +
+                                         WithLineColumns(scratch.ResultText(), markup, "MARKUP"));
     }
     return RunEdit(
         arguments, "add", 3, "FILE, PATH and MARKUP", before ? "added before" : "added after", ElementsOnly,

@@ -1,8 +1,10 @@
 // The tool's document object: loading, saving and timing through the IZEBXml slots only.
 #include "cli/HostDocument.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "cli/LostCharacters.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "cli/TextPosition.h"
 #include "cli/Utf8Text.h"
 
 namespace zebcli {
@@ -30,25 +33,28 @@ ZString SlotPath(const fs::path& path) {
     return ZString(units.begin(), units.end());
 }
 
-// Standard input copied to a file of its own, removed when the load is done.
-class StandardInputFile {
+// A stream (standard input, a FIFO) copied to a file of its own, removed when the load is done: the
+// library reads files whose size it can take.
+class StreamCopy {
   public:
-    StandardInputFile() {
+    explicit StreamCopy(FILE* from) {
         std::random_device seed;
         std::error_code error;
-        path_ = fs::temp_directory_path(error) / ("zebxml-stdin-" + std::to_string(seed()) + ".xml");
+        path_ = fs::temp_directory_path(error) / ("zebxml-stream-" + std::to_string(seed()) + ".xml");
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
         char block[65536];
         size_t count;
-        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0)
+        while ((count = std::fread(block, 1, sizeof block, from)) > 0)
             out.write(block, static_cast<std::streamsize>(count));
         out.close();
-        ok_ = !error && out && !std::ferror(stdin);
+        ok_ = !error && out && !std::ferror(from);
     }
-    ~StandardInputFile() {
+    ~StreamCopy() {
         std::error_code ignored;
         fs::remove(path_, ignored);
     }
+    StreamCopy(const StreamCopy&) = delete;
+    StreamCopy& operator=(const StreamCopy&) = delete;
     bool ok() const { return ok_; }
     const fs::path& path() const { return path_; }
 
@@ -56,6 +62,14 @@ class StandardInputFile {
     fs::path path_;
     bool ok_ = false;
 };
+
+FILE* OpenForReading(const fs::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
 
 // A successful read is described first, as "[BOM + ][ENCODING ]length N ...": sets `mark` and
 // `encoding` from it, false when the text does not begin so (a file error is described instead).
@@ -122,28 +136,48 @@ std::string HostDocument::ResultText() const {
 LoadReport HostDocument::Load(const std::string& path) {
     LoadReport report;
     const std::string shown = ShownName(path);
-    std::optional<StandardInputFile> input;
+    std::optional<StreamCopy> input;
     fs::path file = NativePath(path);
     fromStream_ = path == "-";
     if (path == "-") {
-        input.emplace();
+        input.emplace(stdin);
+    } else {
+        std::error_code error;
+        const fs::file_status status = fs::status(file, error);
+        if (!fs::exists(status)) {
+            PrintMessage(shown + ": no such file");
+            return report;
+        }
+        if (fs::is_directory(status)) {
+            PrintMessage(shown + ": is a folder, not a file");
+            return report;
+        }
+        if (!fs::is_regular_file(status)) {
+            // A FIFO or a device: read to its end, as standard input is.
+            FILE* stream = OpenForReading(file);
+            if (stream == nullptr) {
+                PrintMessage(shown + ": cannot open it: " + std::strerror(errno));
+                return report;
+            }
+            input.emplace(stream);
+            std::fclose(stream);
+            fromStream_ = true;
+        }
+    }
+    if (input) {
         if (!input->ok()) {
-            PrintMessage("cannot read standard input");
+            PrintMessage("cannot read " + shown);
             return report;
         }
         file = input->path();
     }
     std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) {
-        PrintMessage(shown + ": no such file");
+    fileBytes_ = fs::file_size(file, error);
+    if (error) fileBytes_ = 0;
+    if (!error && fileBytes_ == 0) {
+        PrintMessage(shown + (path == "-" ? ": empty, no document" : ": empty file, no document"));
         return report;
     }
-    if (fs::is_directory(status)) {
-        PrintMessage(shown + ": is a folder, not a file");
-        return report;
-    }
-    fileBytes_ = fs::is_regular_file(status) ? fs::file_size(file, error) : 0;
 
     Stopwatch watch;
     {
@@ -176,7 +210,9 @@ bool HostDocument::LoadWellFormed(const std::string& path) {
     const LoadReport report = Load(path);
     if (!report.read) return false;
     if (!report.wellFormed) {
-        PrintMessage(ShownName(path) + ": not a well-formed document: " + report.resultText);
+        const std::string shown = ShownName(path);
+        PrintMessage(shown + ": not a well-formed document: " +
+                     WithLineColumns(report.resultText, xml_->GetXmlString(), shown));
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 // Counting lines and characters up to an offset.
 #include "cli/TextPosition.h"
 
+#include <string_view>
+
 namespace zebcli {
 
 LineColumn LineColumnAt(ZStringView text, size_t offset) {
@@ -26,6 +28,27 @@ LineColumn LineColumnCounter::At(size_t offset) {
         }
     }
     return position_;
+}
+
+std::string WithLineColumns(const std::string& resultText, ZStringView text, const std::string& name) {
+    constexpr std::string_view kOffset = "offset ";
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = resultText.find(kOffset, from)) != std::string::npos;) {
+        size_t end = at + kOffset.size();
+        size_t offset = 0;
+        while (end < resultText.size() && resultText[end] >= '0' && resultText[end] <= '9')
+            offset = offset * 10 + static_cast<size_t>(resultText[end++] - '0');
+        out.append(resultText, from, at - from);
+        if (end == at + kOffset.size()) {
+            out += kOffset;  // no number after it
+        } else {
+            const LineColumn position = LineColumnAt(text, offset);
+            out += name + ":" + std::to_string(position.line) + ":" + std::to_string(position.column);
+        }
+        from = end;
+    }
+    return out + resultText.substr(from);
 }
 
 }  // namespace zebcli

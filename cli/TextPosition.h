@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "component/IZEBXml.h"
 
@@ -28,5 +29,8 @@ class LineColumnCounter {
     size_t offset_ = 0;  // where `position_` stands
     LineColumn position_;
 };
+
+// A result text with each "offset N" (a UTF-16 offset into `text`) written as "NAME:LINE:COLUMN".
+std::string WithLineColumns(const std::string& resultText, ZStringView text, const std::string& name);
 
 }  // namespace zebcli
