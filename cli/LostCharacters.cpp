@@ -104,13 +104,13 @@ std::string DescribeLoss(ZStringView text, const std::string& encoding) {
     size_t count = 0;
     LineColumnCounter counter(text);
     for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x80) continue;
         const size_t at = i;
-        if (text[i] < 0x80 || lost.count(CodePointAt(text, i)) == 0) continue;
-        if (++count > kShownPlaces) continue;
+        const char32_t c = CodePointAt(text, i);
+        if (lost.count(c) == 0 || ++count > kShownPlaces) continue;
         const LineColumn position = counter.At(at);
         if (!places.empty()) places += ", ";
-        size_t first = at;
-        places += ShownCharacter(CodePointAt(text, first)) + " at " + std::to_string(position.line) + ":" +
+        places += ShownCharacter(c) + " at " + std::to_string(position.line) + ":" +
                   std::to_string(position.column);
     }
     if (count > kShownPlaces) places += ", and " + std::to_string(count - kShownPlaces) + " more";
