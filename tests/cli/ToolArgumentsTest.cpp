@@ -1,6 +1,5 @@
 // Arguments as users type them: negative numbers are values, "--" ends the options, "-" is standard
 // input for every FILE and standard output for -o, and --version names the versions.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -114,11 +113,18 @@ TEST_F(ToolArguments, StandardInputAndOutputStandForFiles) {
 TEST_F(ToolArguments, VersionAndHelpTellHowArgumentsAreRead) {
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.exit, 0);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(version.out, match,
-                                 std::regex("zebxml ([0-9]+(\\.[0-9]+)*)\nlibrary: ZEBXml ([0-9.]+) .*\n")))
+    // "zebxml 0.1\nlibrary: ZEBXml 0.1 (...)\n": one version, digits and dots, twice.
+    const size_t lineEnd = version.out.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << version.out;
+    const std::string tool = version.out.substr(0, lineEnd);
+    ASSERT_TRUE(tool.starts_with("zebxml ")) << version.out;
+    const std::string number = tool.substr(7);
+    EXPECT_TRUE(!number.empty() && number.find_first_not_of("0123456789.") == std::string::npos &&
+                number[0] != '.')
+        << number;
+    EXPECT_TRUE(version.out.substr(lineEnd + 1).starts_with("library: ZEBXml " + number + " ("))
         << version.out;
-    EXPECT_EQ(match[1], match[3]);
+    EXPECT_TRUE(version.out.ends_with(")\n")) << version.out;
 
     const Outcome overview = Run({"--help"});
     EXPECT_TRUE(Contains(overview.out, "-- ends them")) << overview.out;
