@@ -16,6 +16,12 @@ bool Arguments::Parse(const std::vector<std::string>& words, const AcceptedOptio
             optionsEnded = true;
             continue;
         }
+        // A negative number is a value, unless the command declares it as an option (get -0).
+        if (word[1] >= '0' && word[1] <= '9' && accepted.flags.count(word) == 0 &&
+            accepted.valued.count(word) == 0) {
+            positionals_.push_back(word);
+            continue;
+        }
         // --name=value is accepted for valued options.
         std::string name = word, value;
         const size_t equals = word.find('=');
@@ -24,7 +30,8 @@ bool Arguments::Parse(const std::vector<std::string>& words, const AcceptedOptio
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        if (name == "--help" || name == "-h" || name == "--time" || accepted.flags.count(name) != 0) {
+        if (name == "--help" || name == "-h" || name == "--time" || name == "--quiet" ||
+            accepted.flags.count(name) != 0) {
             if (inlineValue) {
                 error = "option " + name + " takes no value";
                 return false;

@@ -17,7 +17,8 @@ struct AcceptedOptions {
 
 class Arguments {
   public:
-    // Every subcommand also takes --help and --time. "--" ends the options; "-" is a positional.
+    // Every subcommand also takes --help, --time and --quiet. "--" ends the options; "-" is a
+    // positional, and so is a word of '-' and a digit (-6, -0.5) unless the command declares it.
     // Returns false with `error` set for an unknown option or an option without its value.
     bool Parse(const std::vector<std::string>& words, const AcceptedOptions& accepted, std::string& error);
 

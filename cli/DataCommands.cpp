@@ -53,12 +53,44 @@ ZString SlotPath(const std::string& utf8) {
     return SlotPath(NativePath(utf8));
 }
 
-// Steps into the first element of each leading step; the last step is the payload's element name.
-bool EnterParent(IZEBXml* xml, const ElementPath& path) {
-    xml->RewindAll();
-    for (size_t i = 0; i + 1 < path.steps.size(); ++i)
-        if (!xml->LocateFirst(path.steps[i].c_str()) || !xml->StepInto()) return false;
-    return true;
+// The payload element is the first the path's last step chooses on its level: `ordinal` among the
+// elements of its name. Ordinal 0 goes through the slots for the first element, which add one when the
+// level has none.
+bool SetPayloadText(IZEBXml* xml, const ZString& name, uint32_t ordinal, const ZChar* text) {
+    if (ordinal == 0) return xml->SetFirstValue(name.c_str(), text);
+    StandBefore(xml, name, ordinal);
+    return xml->SetNextValue(name.c_str(), text);
+}
+
+const ZChar* PayloadText(IZEBXml* xml, const ZString& name, uint32_t ordinal) {
+    if (ordinal == 0) return xml->GetFirstValue(name.c_str());
+    StandBefore(xml, name, ordinal);
+    return xml->GetNextValue(name.c_str());
+}
+
+bool SetPayload(IZEBXml* xml, const ZString& name, uint32_t ordinal, const uint8_t* bytes, uint32_t count) {
+    if (ordinal == 0) return xml->SetFirstDataEx(name.c_str(), bytes, count);
+    StandBefore(xml, name, ordinal);
+    return xml->SetNextDataEx(name.c_str(), bytes, count);
+}
+
+bool GetPayload(IZEBXml* xml, const ZString& name, uint32_t ordinal, uint8_t* buffer, uint32_t* size) {
+    if (ordinal == 0) return xml->GetFirstDataEx(name.c_str(), buffer, size);
+    StandBefore(xml, name, ordinal);
+    return xml->GetNextDataEx(name.c_str(), buffer, size);
+}
+
+// Steps into the payload element's parent and finds the element's ordinal; nullopt when the path finds
+// nothing. Without predicates the last step names an element that may be added: then ordinal 0.
+std::optional<uint32_t> FindPayloadElement(IZEBXml* xml, const ElementPath& path) {
+    if (!EnterFirstParent(xml, path)) return std::nullopt;
+    const PathStep& last = path.steps.back();
+    const std::vector<uint32_t> chosen = ChooseOnLevel(xml, last);
+    if (chosen.empty()) {
+        if (!last.predicates.empty()) return std::nullopt;
+        return 0;
+    }
+    return chosen[0];
 }
 
 bool CheckInputFile(const std::string& name, const char* role) {
@@ -198,16 +230,17 @@ bool SyncToDisk(const fs::path& path) {
 // reads the same payloads as before, whether or not the save that follows succeeds. Any failure before
 // the rename changes nothing.
 int StoreInBlobFile(HostDocument& document, const std::vector<std::string>& words, const ElementPath& path,
-                    const std::string& blob, const std::vector<uint8_t>& bytes, const std::string& target) {
+                    uint32_t ordinal, const std::string& blob, const std::vector<uint8_t>& bytes,
+                    const std::string& target) {
     IZEBXml* xml = document.get();
-    const ZString& name = path.steps.back();
+    const ZString& name = path.steps.back().name;
     const auto refuse = [](const std::string& why) {
         PrintMessage(why + "; nothing saved");
         return kExitNo;
     };
     Stopwatch watch;
     // Emptied first: an element with children cannot hold a payload.
-    if (!xml->SetFirstValue(name.c_str(), ZEB_T("")))
+    if (!SetPayloadText(xml, name, ordinal, ZEB_T("")))
         return refuse("cannot store the payload under " + words[1] + ": it has child elements");
     if (!xml->HasSingleRoot()) return refuse("a payload element beside the root element is refused");
 
@@ -265,13 +298,14 @@ int StoreInBlobFile(HostDocument& document, const std::vector<std::string>& word
     if (exists) fs::permissions(side.path(), status.permissions(), error);
 
     const ZString indexText = ToUtf16(std::to_string(count));
-    if (!EnterParent(xml, path) || !xml->SetFirstValue(name.c_str(), indexText.c_str()))
+    if (!EnterFirstParent(xml, path) || !SetPayloadText(xml, name, ordinal, indexText.c_str()))
         return refuse("cannot store the payload under " + words[1]);
     document.EditDone("put-data", watch.Seconds());
     fs::rename(side.path(), blobFile, error);
     if (error) return refuse("cannot replace " + blob + ": " + error.message());
     side.Release();
     if (!document.Save(target)) return kExitNo;
+    if (target == "-") return kExitOk;
     PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " in " + blob +
               " (payload " + std::to_string(count) + "); saved " + target);
     return kExitOk;
@@ -284,18 +318,38 @@ int RunPutData(const Arguments& arguments) {
     if (words.size() != 3)
         return UsageError("put-data",
                           words.size() < 3 ? "FILE, NAME and INPUT are needed" : "too many arguments");
-    const auto path = ParseElementPath(words[1]);
-    if (!path || !path->attribute.empty()) return UsageError("put-data", "not an element name: " + words[1]);
-    // The leading steps only find elements; the last one names the element that may be added.
-    if (const auto reason = BadNameReason(path->steps.back())) return UsageError("put-data", *reason);
+    std::string pathError;
+    const auto path = ParseElementPath(words[1], pathError);
+    if (!path) return UsageError("put-data", pathError);
+    if (!path->attribute.empty()) return UsageError("put-data", "not an element name: " + words[1]);
+    // The leading steps only find elements; the last one, without predicates, names the element that
+    // may be added.
+    if (path->steps.back().predicates.empty())
+        if (const auto reason = BadNameReason(path->steps.back().name))
+            return UsageError("put-data", *reason);
     const auto blob = arguments.Value("--blob");
-    const std::string target = arguments.Value("-o").value_or(words[0]);
-    if (!CheckInputFile(words[2], "INPUT")) return kExitNo;
-    std::ifstream in(NativePath(words[2]), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) {
-        PrintMessage("cannot read " + words[2]);
-        return kExitNo;
+    const auto output = arguments.Value("-o");
+    if (output && output->empty()) return UsageError("put-data", "-o needs a file name");
+    if (words[0] == "-" && words[2] == "-")
+        return UsageError("put-data", "FILE and INPUT cannot both be standard input");
+    std::vector<uint8_t> bytes;
+    if (words[2] == "-") {
+        char block[65536];
+        size_t count;
+        while ((count = std::fread(block, 1, sizeof block, stdin)) > 0)
+            bytes.insert(bytes.end(), block, block + count);
+        if (std::ferror(stdin)) {
+            PrintMessage("cannot read standard input (INPUT)");
+            return kExitNo;
+        }
+    } else {
+        if (!CheckInputFile(words[2], "INPUT")) return kExitNo;
+        std::ifstream in(NativePath(words[2]), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.eof() && in.fail()) {
+            PrintMessage("cannot read " + words[2]);
+            return kExitNo;
+        }
     }
     if (bytes.empty()) {
         PrintMessage(words[2] + ": is empty; a payload holds at least one byte");
@@ -307,16 +361,19 @@ int RunPutData(const Arguments& arguments) {
     }
 
     HostDocument document(arguments.Has("--time"));
+    document.AllowLoss(arguments.Has("--allow-loss"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
+    const std::string target = output.value_or(document.fromStream() ? "-" : words[0]);
     IZEBXml* xml = document.get();
-    if (!EnterParent(xml, *path)) {
+    const auto ordinal = FindPayloadElement(xml, *path);
+    if (!ordinal) {
         PrintMessage(words[1] + ": finds nothing in " + words[0] + "; nothing saved");
         return kExitNo;
     }
-    if (blob) return StoreInBlobFile(document, words, *path, *blob, bytes, target);
-    const ZString& name = path->steps.back();
+    if (blob) return StoreInBlobFile(document, words, *path, *ordinal, *blob, bytes, target);
+    const ZString& name = path->steps.back().name;
     Stopwatch watch;
-    const bool stored = xml->SetFirstDataEx(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const bool stored = SetPayload(xml, name, *ordinal, bytes.data(), static_cast<uint32_t>(bytes.size()));
     document.EditDone("put-data", watch.Seconds());
     if (!stored) {
         PrintMessage("cannot store the payload under " + words[1] + "; nothing saved");
@@ -327,6 +384,7 @@ int RunPutData(const Arguments& arguments) {
         return kExitNo;
     }
     if (!document.Save(target)) return kExitNo;
+    if (target == "-") return kExitOk;  // standard output holds the document
     PrintLine("stored " + std::to_string(bytes.size()) + " bytes under " + words[1] + " inline; saved " +
               target);
     return kExitOk;
@@ -337,20 +395,24 @@ int RunGetData(const Arguments& arguments) {
     if (words.size() != 3)
         return UsageError("get-data",
                           words.size() < 3 ? "FILE, NAME and OUTPUT are needed" : "too many arguments");
-    const auto path = ParseElementPath(words[1]);
-    if (!path || !path->attribute.empty()) return UsageError("get-data", "not an element name: " + words[1]);
+    std::string pathError;
+    const auto path = ParseElementPath(words[1], pathError);
+    if (!path) return UsageError("get-data", pathError);
+    if (!path->attribute.empty()) return UsageError("get-data", "not an element name: " + words[1]);
     const auto blob = arguments.Value("--blob");
     if (blob && !CheckInputFile(*blob, "blob file")) return kExitNo;
 
     HostDocument document(arguments.Has("--time"));
     if (!document.created() || !document.LoadWellFormed(words[0])) return kExitNo;
     IZEBXml* xml = document.get();
-    const ZString& name = path->steps.back();
-    if (!EnterParent(xml, *path) || !xml->LocateFirst(name.c_str())) {
+    const ZString& name = path->steps.back().name;
+    auto ordinal = FindPayloadElement(xml, *path);
+    if (ordinal && *ordinal == 0 && !xml->LocateFirst(name.c_str())) ordinal.reset();
+    if (!ordinal) {
         PrintMessage(words[1] + ": finds nothing in " + ShownName(words[0]));
         return kExitNo;
     }
-    const ZString text = xml->GetFirstValue(name.c_str());
+    const ZString text = PayloadText(xml, name, *ordinal);
     const size_t textLength = text.size();
     if (textLength == 0) {
         PrintMessage(words[1] + ": holds no payload");
@@ -382,7 +444,7 @@ int RunGetData(const Arguments& arguments) {
          capacity = std::min(capacity * 4, most)) {
         bytes.resize(capacity);
         uint32_t size = static_cast<uint32_t>(capacity);
-        read = xml->GetFirstDataEx(name.c_str(), bytes.data(), &size) && size > 0;
+        read = GetPayload(xml, name, *ordinal, bytes.data(), &size) && size > 0;
         if (read) {
             bytes.resize(size);
             break;

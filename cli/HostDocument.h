@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "component/IZEBXml.h"
@@ -35,15 +36,33 @@ class HostDocument {
     LoadReport Load(const std::string& path);
     // Loads and insists on a well-formed document; prints the one-line reason when not.
     bool LoadWellFormed(const std::string& path);
-    // Saves through slot 6; prints the one-line reason on failure.
+    // Saves through slot 6; prints the one-line reason on failure. "-" writes the document to standard
+    // output (saved to a temporary file first, so that it is in the form a save gives it). A save that
+    // would replace characters the file's encoding cannot hold saves nothing and names them, unless
+    // AllowLoss was given; then it saves and names them.
     bool Save(const std::string& path);
+    void AllowLoss(bool allow) { allowLoss_ = allow; }
+    // The document came from a stream (standard input), so there is no file to save it in place.
+    bool fromStream() const { return fromStream_; }
     // Reports an edit's time when timing is on; the rate counts the size of the document file.
     void EditDone(const std::string& what, double seconds) const;
 
     std::string ResultText() const;
 
   private:
+    bool SaveToStandardOutput();
+    // After a failed load: whether it ran out of memory (`read`: the result text describes a read).
+    bool RanOutOfMemory(bool read) const;
+    // Slot 6 to `file`; `lost` tells whether the library replaced characters.
+    bool SaveTo(const std::filesystem::path& file, bool& lost);
+    // The text holds characters beyond ASCII, which an encoding may not hold.
+    bool MayLose() const;
+    // After a save that lost characters: names them, as saved or as refused.
+    void ReportLoss(const std::string& shown, bool saved);
+
     IZEBXml* xml_ = nullptr;
+    bool fromStream_ = false;
+    bool allowLoss_ = false;
     bool timed_;
     uint64_t fileBytes_ = 0;
 };

@@ -3,11 +3,19 @@
 
 #include <cstdio>
 
+#include "cli/Progress.h"
+
 namespace zebcli {
 
 void PrintLine(std::string_view line) {
+    Progress::Line().BeforeAnswer();
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+void PrintText(std::string_view text) {
+    Progress::Line().BeforeAnswer();
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void PrintMessage(std::string_view message) {
@@ -15,8 +23,7 @@ void PrintMessage(std::string_view message) {
     for (char c : message)
         line.push_back(c == '\r' || c == '\n' ? ' ' : c);
     line.push_back('\n');
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    Progress::Line().WriteMessage(line);
 }
 
 int UsageError(const std::string& command, std::string_view message) {

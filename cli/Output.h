@@ -12,6 +12,8 @@ namespace zebcli {
 enum ExitCode : int { kExitOk = 0, kExitNo = 1, kExitUsage = 2 };
 
 void PrintLine(std::string_view line);
+// Text on standard output as it is, without a line break.
+void PrintText(std::string_view text);
 // One line on standard error, "zebxml: " first; line breaks inside become spaces.
 void PrintMessage(std::string_view message);
 // A usage error: the message, a pointer to the help, and kExitUsage.

@@ -44,15 +44,13 @@ std::string Character(char32_t c) {
     return utf8;
 }
 
-// '/' for a printable ASCII character, ' ' (U+0020) or '×' (U+00D7) for others, U+200B alone for one
-// that prints as nothing.
-std::string Shown(char32_t c) {
+}  // namespace
+
+std::string ShownCharacter(char32_t c) {
     if (c > 0x20 && c < 0x7F) return "'" + Character(c) + "'";
     if (IsInvisible(c)) return CodePoint(c);
     return "'" + Character(c) + "' (" + CodePoint(c) + ")";
 }
-
-}  // namespace
 
 std::optional<std::string> BadNameReason(ZStringView name) {
     if (name.empty()) return std::string("bad name \"\": a name cannot be empty");
@@ -64,9 +62,9 @@ std::optional<std::string> BadNameReason(ZStringView name) {
         quoted += IsInvisible(c) ? "[" + CodePoint(c) + "]" : ToUtf8(name.substr(at, i + 1 - at));
         if (problem) continue;
         if (!IsNameChar(c)) {
-            problem = Shown(c) + " cannot be in a name";
+            problem = ShownCharacter(c) + " cannot be in a name";
         } else if (at == 0 && !IsNameStartChar(c)) {
-            problem = Shown(c) + " cannot start a name";
+            problem = ShownCharacter(c) + " cannot start a name";
         }
     }
     if (!problem) return std::nullopt;

@@ -13,4 +13,8 @@ namespace zebcli {
 // not, as a message that shows the name and its first bad character.
 std::optional<std::string> BadNameReason(ZStringView name);
 
+// A character as a message shows it: '/' for a printable ASCII character, ' ' (U+0020) or '×' (U+00D7)
+// for others, U+200B alone for one that prints as nothing (a lone surrogate among them).
+std::string ShownCharacter(char32_t c);
+
 }  // namespace zebcli

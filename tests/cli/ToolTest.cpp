@@ -331,7 +331,7 @@ TEST_F(Tool, BadInputGivesOneLineAndLeavesEveryFile) {
         {"unknown command", {"frobnicate"}, 2},
         {"broken path", {"get", "project.xml", "project//title"}, 2},
         {"markup that is not one element", {"add", "project.xml", "project/title", "<a><b></a>"}, 2},
-        {"an edit of standard input", {"set", "-", "a", "b"}, 2},
+        {"an edit of an empty standard input", {"set", "-", "a", "b"}, 1},
     };
     WriteBytes(path("empty.bin"), "");
     for (const Case& c : cases) {
