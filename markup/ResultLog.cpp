@@ -52,7 +52,7 @@ constexpr ResultRecordInfo kRecords[] = {
     {R::EndianSwap, ZEB_T("endian_swap"), 0, File, ZEB_T("endian swap")},
     {R::MarklessDetection, ZEB_T("markless_detection"), 0, File, ZEB_T("(used mark-less detection)")},
     {R::DeclarationIgnored, ZEB_T("declaration_ignored"), RecordEncoding, File,
-     ZEB_T("(declared {encoding}ignored)")},
+     ZEB_T("(declared {encoding }ignored)")},
 };
 static_assert(std::size(kRecords) == kResultRecordCount, "one table row per record");
 
