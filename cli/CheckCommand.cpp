@@ -252,6 +252,8 @@ bool CheckFile(const std::string& file, bool timed, bool askXml10) {
         return !engineProblem;
     }
 
+    // A file is read again only once the engine has read it: a path it refuses (a pipe, a folder) is
+    // never opened here.
     const std::optional<std::string> bytes = input ? input->bytes() : ReadFileBytes(file);
     if (!bytes) {
         PrintMessage(shown + ": cannot read the file again for the XML 1.0 check");
