@@ -6,11 +6,17 @@ namespace zebcli {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"check",
-         "check FILE...",
-         "load each file and say whether it is well formed",
-         "Prints, per file, whether it is well formed, the detected encoding and byte-order mark, and the\n"
-         "library's result text. FILE may be - for standard input. Exit 0 only if all are well formed.",
-         {},
+         "check FILE... [--engine]",
+         "say whether the engine reads each file without repair and whether it is XML 1.0",
+         "Answers two questions per file. First whether the engine reads it without repair (\"engine: read\n"
+         "without repair\" or \"engine: repaired\", then its first problem, the one the library describes);\n"
+         "then whether the file is well-formed XML 1.0, as libxml2 finds on the same bytes (\"XML 1.0: well\n"
+         "formed\" or \"XML 1.0: not well formed\", then libxml2's first error). A problem is shown as\n"
+         "FILE:LINE:COLUMN: MESSAGE, columns counted in characters. libxml2 reads nothing but the file: no\n"
+         "DTD, no external entity, no network. Before the answers a line tells the detected encoding and\n"
+         "byte-order mark and the library's result text. --engine asks the first question only. FILE may\n"
+         "be - for standard input. Exit 0 only if every answer for every file is yes.",
+         {{"--engine"}, {}},
          RunCheck},
         {"tree",
          "tree FILE [--depth N|all] [--json]",

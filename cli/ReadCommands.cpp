@@ -1,4 +1,4 @@
-// The subcommands that only read: check, tree and get.
+// The subcommands that only read the document: tree and get (check has a file of its own).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -92,27 +92,6 @@ class ValueSink {
 };
 
 }  // namespace
-
-int RunCheck(const Arguments& arguments) {
-    const auto& files = arguments.positionals();
-    if (files.empty()) return UsageError("check", "no file given");
-    bool allWellFormed = true;
-    for (const std::string& file : files) {
-        HostDocument document(arguments.Has("--time"));
-        if (!document.created()) return kExitNo;
-        const LoadReport report = document.Load(file);
-        if (!report.read) {
-            allWellFormed = false;
-            continue;
-        }
-        allWellFormed = allWellFormed && report.wellFormed;
-        PrintLine(ShownName(file) + ": " + (report.wellFormed ? "well formed" : "not well formed") + "; " +
-                  (report.encoding.empty() ? "ANSI code page" : report.encoding) +
-                  (report.mark ? " with byte-order mark" : ", no byte-order mark") + "; " +
-                  report.resultText);
-    }
-    return allWellFormed ? kExitOk : kExitNo;
-}
 
 int RunTree(const Arguments& arguments) {
     const auto& words = arguments.positionals();

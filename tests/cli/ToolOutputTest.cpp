@@ -274,7 +274,7 @@ TEST_F(ToolOutput, TreeJsonIsOneArrayOfElementObjects) {
 TEST_F(ToolOutput, QuietIsAcceptedEverywhereAndStreamsSeeNoProgress) {
     Write("in.bin", "bytes");
     const std::vector<std::vector<std::string>> commands = {
-        {"check", "v.xml"},
+        {"check", "--engine", "v.xml"},  // its control characters are not XML 1.0
         {"tree", "v.xml"},
         {"get", "v.xml", "r/v[4]"},
         {"set", "v.xml", "r/v[5]", "x", "-o", "o.xml"},
@@ -379,11 +379,18 @@ TEST_F(ToolOutput, TreeOutputIsBounded) {
 // says so instead of calling the document not well formed. The memory is bounded with ulimit -v, which
 // builds with a sanitizer do not run under: those skip.
 TEST_F(ToolOutput, ALoadOutOfMemorySaysSo) {
-    int base = 0;
-    for (int limit = 30000; limit <= 200000 && base == 0; limit += 10000)
-        if (RunShell("ulimit -v " + std::to_string(limit) + " && \"$ZEBXML\" --version").exit == 0)
-            base = limit;
-    if (base == 0) GTEST_SKIP() << "the tool does not start under ulimit -v here";
+    // The least address space the tool starts in, to a megabyte: what the load may use is counted from
+    // there.
+    const auto starts = [this](int limit) {
+        return RunShell("ulimit -v " + std::to_string(limit) + " && \"$ZEBXML\" --version").exit == 0;
+    };
+    int low = 20000, high = 200000;  // KiB: too little, enough
+    if (!starts(high)) GTEST_SKIP() << "the tool does not start under ulimit -v here";
+    while (high - low > 1000) {
+        const int middle = (low + high) / 2;
+        (starts(middle) ? high : low) = middle;
+    }
+    const int base = high;
     std::string many = "<r>\n";
     for (int i = 0; i < 600000; ++i)
         many += "<c id=\"" + std::to_string(i) + "\">text</c>\n";

@@ -147,24 +147,35 @@ TEST_F(Tool, ReadingCommandsAnswerOnStandardOutput) {
          {"check", "project.xml"},
          "",
          0,
-         "project.xml: well formed; UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"},
+         "project.xml: UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"
+         "project.xml: engine: read without repair\n"
+         "project.xml: XML 1.0: well formed\n"},
         {"check marked UTF-16",
          {"check", "wide.xml"},
          "",
          0,
-         "wide.xml: well formed; UTF-16LE with byte-order mark; BOM + UTF-16LE length 70\n"},
+         "wide.xml: UTF-16LE with byte-order mark; BOM + UTF-16LE length 70\n"
+         "wide.xml: engine: read without repair\n"
+         "wide.xml: XML 1.0: well formed\n"},
         {"check says no for one of two",
          {"check", "project.xml", "broken.xml"},
          "",
          1,
-         "project.xml: well formed; UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"
-         "broken.xml: not well formed; UTF-8, no byte-order mark; UTF-8 length 10 to UTF-16 length 10 "
-         "start tag 'b' at offset 3 expecting end tag at offset 7\n"},
+         "project.xml: UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"
+         "project.xml: engine: read without repair\n"
+         "project.xml: XML 1.0: well formed\n"
+         "broken.xml: UTF-8, no byte-order mark; UTF-8 length 10 to UTF-16 length 10\n"
+         "broken.xml: engine: repaired\n"
+         "broken.xml:1:4: start tag 'b' at offset 3 expecting end tag at offset 7\n"
+         "broken.xml: XML 1.0: not well formed\n"
+         "broken.xml:1:11: Opening and ending tag mismatch: b line 1 and a\n"},
         {"check from standard input",
          {"check", "-"},
          project,
          0,
-         "standard input: well formed; UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"},
+         "standard input: UTF-8, no byte-order mark; UTF-8 length 215 to UTF-16 length 214\n"
+         "standard input: engine: read without repair\n"
+         "standard input: XML 1.0: well formed\n"},
         {"tree",
          {"tree", "project.xml"},
          "",
