@@ -127,9 +127,53 @@ inline __m128i EscapedLanes(const ZChar* at) {
 }
 #endif
 
-// Offset of the first unit in [from, length) that escaping replaces, or `length`.
+#ifdef ZEB_VECTOR_AVX2
+// The first unit in [from, length) that escaping replaces, or the first of the last units fewer than
+// sixteen; sixteen units a step.
+ZEB_TARGET_AVX2 inline __m256i UnitsEqual(__m256i v, char unit) {
+    return _mm256_cmpeq_epi16(v, _mm256_set1_epi16(unit));
+}
+
+template <bool AttributeMode>
+ZEB_TARGET_AVX2 size_t FindEscapedAvx2(const ZChar* text, size_t from, size_t length) {
+    for (; length - from >= 16; from += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
+        __m256i hit =
+            _mm256_or_si256(_mm256_or_si256(UnitsEqual(v, '<'), UnitsEqual(v, '&')), UnitsEqual(v, '>'));
+        if (AttributeMode) {
+            hit = _mm256_or_si256(hit, _mm256_or_si256(UnitsEqual(v, '"'), UnitsEqual(v, '\'')));
+            hit = _mm256_or_si256(hit,
+                                  _mm256_or_si256(UnitsEqual(v, '\t'),
+                                                  _mm256_or_si256(UnitsEqual(v, '\n'), UnitsEqual(v, '\r'))));
+        }
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (mask != 0) return from + static_cast<size_t>(std::countr_zero(mask) / 2);
+    }
+    return from;
+}
+
+// The first '&' (with StopAtMarkup, also '<') in [from, length), or the first of the last units fewer
+// than sixteen.
+template <bool StopAtMarkup>
+ZEB_TARGET_AVX2 uint32_t FindReferenceAvx2(const ZChar* text, uint32_t from, uint32_t length) {
+    for (; length - from >= 16; from += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
+        __m256i hit = _mm256_cmpeq_epi16(v, _mm256_set1_epi16('&'));
+        if (StopAtMarkup) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi16(v, _mm256_set1_epi16('<')));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (mask != 0) return from + static_cast<uint32_t>(std::countr_zero(mask) / 2);
+    }
+    return from;
+}
+#endif
+
+// Offset of the first unit in [from, length) that escaping replaces, or `length`. Long spans go sixteen
+// units a step where the machine has AVX2; the loops below then start at the unit found.
 template <bool AttributeMode>
 inline size_t FindEscaped(const ZChar* text, size_t from, size_t length) {
+#ifdef ZEB_VECTOR_AVX2
+    if (length - from >= 64 && UseAvx2()) from = FindEscapedAvx2<AttributeMode>(text, from, length);
+#endif
 #ifdef ZEB_VECTOR_SSE2
     for (; length - from >= 8; from += 8) {
         const unsigned mask =
@@ -237,6 +281,9 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
 // Offset of the first '&' (with StopAtMarkup, also '<') in [from, length), or `length`.
 template <bool StopAtMarkup>
 inline uint32_t FindReference(const ZChar* text, uint32_t from, uint32_t length) {
+#ifdef ZEB_VECTOR_AVX2
+    if (length - from >= 64 && UseAvx2()) from = FindReferenceAvx2<StopAtMarkup>(text, from, length);
+#endif
 #ifdef ZEB_VECTOR_SSE2
     const auto lanes = [text](uint32_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));

@@ -91,6 +91,41 @@ inline void WriteAscii(__m128i bytes, ZChar* out) {
     Store(out + 8, _mm_unpackhi_epi8(bytes, zero));
 }
 
+#ifdef ZEB_VECTOR_AVX2
+// The ASCII run at p widened to units at out, 32 bytes a step while whole steps fit in `available`
+// bytes and `room` units; returns the bytes taken, 0 when the first step is not all ASCII. In place
+// (out below p, as a load converts) each step reads its bytes before it writes.
+ZEB_TARGET_AVX2 size_t WidenAsciiRunAvx2(const uint8_t* p, size_t available, ZChar* out, size_t room) {
+    const size_t limit = available < room ? available : room;
+    size_t done = 0;
+    for (; limit - done >= 32; done += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done));
+        if (_mm256_movemask_epi8(bytes) != 0) break;
+        const __m256i low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
+        const __m256i high = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + 16), high);
+    }
+    return done;
+}
+
+// The ASCII run of units at p narrowed to bytes at out, 32 units a step; returns the units taken.
+ZEB_TARGET_AVX2 size_t NarrowAsciiRunAvx2(const ZChar* p, size_t available, uint8_t* out, size_t room) {
+    const size_t limit = available < room ? available : room;
+    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    size_t done = 0;
+    for (; limit - done >= 32; done += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done + 16));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) break;
+        // The pack works within each 128-bit lane: the middle quarters trade places after it.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), packed);
+    }
+    return done;
+}
+#endif
+
 // Set bits of x; the SSE2 baseline has no POPCNT instruction, and the library call costs more than this.
 inline unsigned BitCount(uint32_t x) {
     x -= x >> 1 & 0x55555555u;
@@ -281,6 +316,9 @@ int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd
     unsigned carried = 0;           // bytes at p that continue a character already converted
     const uint8_t* blocksFrom = p;  // after a bad character, the rest of its block goes the scalar way
 #endif
+#ifdef ZEB_VECTOR_AVX2
+    const bool avx2 = Write && UseAvx2();
+#endif
     while (p < end) {
 #ifdef ZEB_VECTOR_SSE2
         if (end - p >= kBlockReach && p >= blocksFrom && (!Write || outEnd - out >= 16)) {
@@ -298,6 +336,19 @@ int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd
             const __m128i bytes = Load(p);
             if (ByteMask(bytes) == 0) {  // never with bytes carried, which are continuations
                 if constexpr (Write) {
+#ifdef ZEB_VECTOR_AVX2
+                    // Runs of ASCII, the bulk of most markup, 32 bytes a step.
+                    if (avx2) {
+                        const size_t run = WidenAsciiRunAvx2(p, static_cast<size_t>(end - p), out,
+                                                             static_cast<size_t>(outEnd - out));
+                        if (run != 0) {
+                            p += run;
+                            out += run;
+                            units += static_cast<int64_t>(run);
+                            continue;
+                        }
+                    }
+#endif
                     WriteAscii(bytes, out);
                     out += 16;
                 }
@@ -378,12 +429,27 @@ int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd
 template <bool Write>
 int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEnd, bool& replaced) {
     int64_t bytes = 0;
+#ifdef ZEB_VECTOR_AVX2
+    const bool avx2 = Write && UseAvx2();
+#endif
     while (p < end) {
 #ifdef ZEB_VECTOR_SSE2
         if (end - p >= 16) {
             const uint32_t ascii = AsciiUnits(p);
             if (ascii == 0xFFFFFFFFu) {
                 if constexpr (Write) {
+#ifdef ZEB_VECTOR_AVX2
+                    if (avx2) {
+                        const size_t run = NarrowAsciiRunAvx2(p, static_cast<size_t>(end - p), out,
+                                                              static_cast<size_t>(outEnd - out));
+                        if (run != 0) {
+                            p += run;
+                            out += run;
+                            bytes += static_cast<int64_t>(run);
+                            continue;
+                        }
+                    }
+#endif
                     if (outEnd - out < 16) return -1;
                     Store(out, _mm_packus_epi16(Load(p), Load(p + 8)));
                     out += 16;

@@ -29,7 +29,61 @@ ZEB_NO_ASAN inline unsigned MatchBlock(const char* at, __m128i a, __m128i b, __m
 }
 #endif
 
+// A text's NUL is searched a few blocks the SSE2 way first: most texts a host passes are names and
+// short values, which end there. Longer ones go on with AVX2 where it runs.
+constexpr int kShortBlocks = 4;
+
+#ifdef ZEB_VECTOR_AVX2
+// The first zero unit at or after the 16-byte aligned `block`, before `last` (null: no bound; the
+// result is then never null); null when there is none before `last`. Reads aligned blocks only.
+ZEB_TARGET_AVX2 ZEB_NO_ASAN const char* FindZeroUnitAvx2(const char* block, const char* last) {
+    if ((reinterpret_cast<uintptr_t>(block) & 16) != 0) {
+        if (last != nullptr && block >= last) return nullptr;
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
+        if (mask != 0) return block + std::countr_zero(mask);
+        block += 16;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (;; block += 32) {
+        if (last != nullptr && block >= last) return nullptr;
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, zero)));
+        if (mask != 0) return block + std::countr_zero(mask);
+    }
+}
+
+// The first unit in [from, end) that is a, b or c, or the first of the last units fewer than sixteen.
+ZEB_TARGET_AVX2 int32_t FindUnitWithinAvx2(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b,
+                                           ZChar c) {
+    const __m256i va = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i vb = _mm256_set1_epi16(static_cast<short>(b));
+    const __m256i vc = _mm256_set1_epi16(static_cast<short>(c));
+    for (; end - from >= 16; from += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + from));
+        const __m256i hit = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi16(v, va), _mm256_cmpeq_epi16(v, vb)), _mm256_cmpeq_epi16(v, vc));
+        const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (mask != 0) return from + static_cast<int32_t>(std::countr_zero(mask) / 2);
+    }
+    return from;  // fewer than 16 units left
+}
+#endif
+
 }  // namespace
+
+bool UseAvx2() noexcept {
+#ifdef ZEB_VECTOR_AVX2
+    static const bool kAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return kAvx2;
+#else
+    return false;
+#endif
+}
 
 ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
 #ifdef ZEB_VECTOR_SSE2
@@ -37,8 +91,14 @@ ZEB_NO_ASAN size_t TextLength(const ZChar* text) {
     const char* block = reinterpret_cast<const char*>(address & ~uintptr_t{15});
     const __m128i zero = _mm_setzero_si128();
     unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
-    while (mask == 0) {
+    for (int blocks = 1; mask == 0; ++blocks) {
         block += 16;
+#ifdef ZEB_VECTOR_AVX2
+        if (blocks == kShortBlocks && UseAvx2())
+            return static_cast<size_t>(FindZeroUnitAvx2(block, nullptr) -
+                                       reinterpret_cast<const char*>(text)) /
+                   2;
+#endif
         mask = MatchBlock(block, zero, zero, zero);
     }
     return static_cast<size_t>(block + std::countr_zero(mask) - reinterpret_cast<const char*>(text)) / 2;
@@ -55,9 +115,17 @@ ZEB_NO_ASAN size_t TextLengthWithin(const ZChar* text, size_t limit) {
     const char* const last = reinterpret_cast<const char*>(text) + 2 * limit;
     const __m128i zero = _mm_setzero_si128();
     unsigned mask = MatchBlock(block, zero, zero, zero) & (0xFFFFu << (address & 15));
-    while (mask == 0) {
+    for (int blocks = 1; mask == 0; ++blocks) {
         block += 16;
         if (block >= last) return limit;
+#ifdef ZEB_VECTOR_AVX2
+        if (blocks == kShortBlocks && UseAvx2()) {
+            const char* const zero16 = FindZeroUnitAvx2(block, last);
+            if (zero16 == nullptr) return limit;
+            const size_t length = static_cast<size_t>(zero16 - reinterpret_cast<const char*>(text)) / 2;
+            return length < limit ? length : limit;
+        }
+#endif
         mask = MatchBlock(block, zero, zero, zero);
     }
     const size_t length =
@@ -104,6 +172,11 @@ bool AssignText(ZString& out, const ZChar* text, size_t limit) {
 }
 
 int32_t FindUnitWithin(const ZChar* text, int32_t from, int32_t end, ZChar a, ZChar b, ZChar c) {
+#ifdef ZEB_VECTOR_AVX2
+    // Long spans (a file's units searched for zeros) sixteen units a step; the loops below then start
+    // at the unit found, or take the last few.
+    if (end - from >= 64 && UseAvx2()) from = FindUnitWithinAvx2(text, from, end, a, b, c);
+#endif
 #ifdef ZEB_VECTOR_SSE2
     const __m128i va = _mm_set1_epi16(static_cast<short>(a));
     const __m128i vb = _mm_set1_epi16(static_cast<short>(b));

@@ -2,6 +2,13 @@
 // SSE2, which every x86-64 machine has, unless ZEB_SCAN_SCALAR asks for the unit-by-unit loops
 // everywhere (the tests run both). The codecs and the escaping loops keep their own kernels but take the
 // switch from here: ZEB_VECTOR_SSE2 is defined where they may use SSE2.
+//
+// The loops over long spans (text lengths, the zero scan of a load, the codecs' ASCII runs, the
+// searches of escaping and decoding) also have AVX2 forms, sixteen units a compare, built with the
+// target attribute and chosen at run time where UseAvx2() says the machine has it: the baseline stays
+// SSE2, so the library runs on every x86-64 machine. ZEB_VECTOR_NO_AVX2 leaves them out (the tests run
+// that build too). The scanner's own searches stay SSE2: they are inlined into the tokenizer, and most
+// end within a few units.
 #pragma once
 
 #include <bit>
@@ -13,6 +20,11 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
 #include <emmintrin.h>
 #define ZEB_VECTOR_SSE2 1
+#if !defined(ZEB_VECTOR_NO_AVX2) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ZEB_VECTOR_AVX2 1
+#define ZEB_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
 #endif
 
 // The searches are inlined into every caller so that the searched units are constants there; not under
@@ -130,6 +142,9 @@ ZEB_SCAN_INLINE int32_t FindStopAmong(const ZChar* text, int32_t from, ZChar a, 
     return from;
 #endif
 }
+
+// Whether the AVX2 loops run: built in, and the machine has AVX2 (asked once).
+bool UseAvx2() noexcept;
 
 // The number of units before the NUL. Any text will do, also one a host owns that has no padding: the
 // search reads aligned 16-byte blocks, each in the page of a unit of the text, so nothing can fault.

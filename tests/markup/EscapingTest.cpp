@@ -77,7 +77,7 @@ ZString EscapedByDefinition(const ZString& text, bool attributeMode) {
 TEST(EscapeText, LengthWriterAndAppendAgree) {
     for (const ZChar special : {ZChar('<'), ZChar('&'), ZChar('>'), ZChar('"'), ZChar('\''), ZChar('\t'),
                                 ZChar('\n'), ZChar('\r')}) {
-        for (size_t length = 0; length <= 40; ++length) {
+        for (size_t length = 0; length <= 136; length += length < 40 ? 1 : 8) {  // long ones: AVX2 spans
             for (size_t at = 0; at <= length; ++at) {
                 ZString text(length, ZChar('x'));
                 if (at < length) text[at] = special;
@@ -202,7 +202,7 @@ TEST(UnescapeText, PredefinedEntitiesDecodeAsTheEntityTableDoes) {
 
 // A reference at every place of texts up to a few vector blocks long.
 TEST(UnescapeText, FindsReferencesAtEveryPlace) {
-    for (size_t length = 0; length <= 40; ++length) {
+    for (size_t length = 0; length <= 136; length += length < 40 ? 1 : 8) {  // long ones: AVX2 spans
         for (size_t at = 0; at <= length; ++at) {
             ZString text(length, ZChar('x'));
             ZString expected = text;
@@ -241,6 +241,21 @@ TEST(UnescapeText, CharacterDataStopsAtMarkup) {
         ZString out = ZEB_T("pre");
         EXPECT_FALSE(AppendUnescapedCharacterData(out, input, static_cast<uint32_t>(ZString(input).size())));
         EXPECT_EQ(out, ZEB_T("pre"));
+    }
+    // A '<' at every place of long spans too, with and without a reference in front of it.
+    for (size_t length : {size_t{64}, size_t{100}, size_t{137}}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const bool reference : {false, true}) {
+                ZString input(length, ZChar('x'));
+                input[at] = '<';
+                if (reference && at > 4) input.replace(0, 4, ZEB_T("&gt;"));
+                SCOPED_TRACE(testing::PrintToString(input));
+                ZString out = ZEB_T("pre");
+                EXPECT_FALSE(
+                    AppendUnescapedCharacterData(out, input.data(), static_cast<uint32_t>(input.size())));
+                EXPECT_EQ(out, ZEB_T("pre"));
+            }
+        }
     }
 }
 

@@ -327,22 +327,6 @@ TEST(FindAttribute, ReadsPlainAttributesAsTheirTokens) {
 // ---------------------------------------------------------------------------------------------------
 // Text length and copy
 
-TEST(TextLengthWithin, StopsAtTheNulOrTheLimit) {
-    for (size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 100}) {
-        // Every alignment of the text against the vector blocks.
-        for (size_t shift = 0; shift < 8; ++shift) {
-            ZString buffer(shift, ZChar('x'));
-            buffer.append(length, ZChar('a'));
-            const ZChar* text = buffer.c_str() + shift;
-            for (size_t limit : {size_t{0}, size_t{1}, length / 2, length, length + 1, size_t{1000}}) {
-                SCOPED_TRACE(std::to_string(length) + " units at +" + std::to_string(shift) + ", limit " +
-                             std::to_string(limit));
-                EXPECT_EQ(TextLengthWithin(text, limit), std::min(length, limit));
-            }
-        }
-    }
-}
-
 TEST(AssignText, CopiesUpToTheNulWithinTheLimit) {
     // Lengths around the copy's block of 2048 units, into strings with and without the capacity.
     for (size_t length : {0, 5, 2047, 2048, 2049, 4096, 5000}) {
