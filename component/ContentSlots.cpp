@@ -21,7 +21,7 @@ struct FormatInt {
 
 bool ZEB_STDCALL CPimXml::AddMarkupAfter(const ZChar* markup) {
     if (markup == nullptr) return false;
-    return Shielded(false, [&] { return InsertMarkup(*document_, markup, 0); });
+    return Shielded(false, [&] { return InsertMarkup(*document_, markup, InsertAfter); });
 }
 
 bool ZEB_STDCALL CPimXml::AddMarkupBefore(const ZChar* markup) {
@@ -31,7 +31,7 @@ bool ZEB_STDCALL CPimXml::AddMarkupBefore(const ZChar* markup) {
 
 bool ZEB_STDCALL CPimXml::DeleteCurrent() {
     Cursor& cursor = document_->cursor;
-    if (cursor.main == 0 || cursor.nodeKind != 1) return false;
+    if (cursor.main == 0 || cursor.nodeKind != ElementNode) return false;
     return Shielded(false, [&] {
         cursor.Select(RemoveElement(*document_, cursor.main));
         return true;
@@ -96,7 +96,7 @@ bool CPimXml::SetFoundOrAdd(const ZChar* name, const ZChar* text) noexcept {
         if (failures_ != failures) return false;  // a search that ran out of memory adds nothing
         return Shielded(false, [&] {
             if (found) return SetElementText(*document_, document_->cursor.main, text);
-            return InsertElement(*document_, name, text, 0);
+            return InsertElement(*document_, name, text, InsertAfter);
         });
     });
 }

@@ -57,7 +57,7 @@ bool ZEB_STDCALL CPimXml::LocateNth(const ZChar* name, int32_t n) {
 
 bool ZEB_STDCALL CPimXml::StepInto() {
     Cursor& cursor = document_->cursor;
-    if (cursor.main == 0 || cursor.nodeKind != 1) return false;
+    if (cursor.main == 0 || cursor.nodeKind != ElementNode) return false;
     cursor.parent = cursor.main;
     cursor.Select(cursor.child);
     return true;

@@ -76,7 +76,7 @@ ZString GetAttribute(const MarkupDocument& document, int32_t element, const ZCha
 }
 
 void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar* name, ZString& out) {
-    if (element != 0 && document.cursor.nodeKind == 1 && name != nullptr) {
+    if (element != 0 && document.cursor.nodeKind == ElementNode && name != nullptr) {
         AttributeCache& attributes = document.Attributes();
         if (attributes.Read(document, element)) {
             const AttributeSpan* span = attributes.Find(document, name);
@@ -88,7 +88,7 @@ void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar*
         }
     }
     TokenScanner scanner;
-    const bool found = element != 0 && document.cursor.nodeKind == 1 && name != nullptr &&
+    const bool found = element != 0 && document.cursor.nodeKind == ElementNode && name != nullptr &&
                        FindInStartTag(document, element, name, 0, nullptr, scanner);
     // The name is read: from here on `out` may change, also when the name lies in it.
     out.clear();
@@ -100,7 +100,7 @@ void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar*
 
 ZString GetAttributeName(const MarkupDocument& document, uint32_t index) {
     const int32_t element = document.cursor.main;
-    if (element == 0 || document.cursor.nodeKind != 1 || index > 0x7FFFFFFFu) return ZString();
+    if (element == 0 || document.cursor.nodeKind != ElementNode || index > 0x7FFFFFFFu) return ZString();
     TokenScanner scanner;
     ZString name;
     if (!FindInStartTag(document, element, nullptr, static_cast<int32_t>(index), &name, scanner))

@@ -77,7 +77,7 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
 }
 
 bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value) {
-    if (element == 0 || document.cursor.nodeKind != 1 || name == nullptr) return false;
+    if (element == 0 || document.cursor.nodeKind != ElementNode || name == nullptr) return false;
     const uint32_t start = document.Start(element);
     const uint32_t startTag = document.StartTagLength(element);
     const int32_t tagEnd = static_cast<int32_t>(start + startTag);

@@ -13,20 +13,26 @@
 
 namespace zeb {
 
+// The cursor's node kinds: none, or the main element itself.
+enum CursorNodeKind : uint32_t {
+    NoNode = 0,
+    ElementNode = 1,
+};
+
 // Where reading and editing happen. Invariants: a non-zero main has parent == this parent; a
-// non-zero child has parent == main; nodeKind is 1 exactly when main is not 0.
+// non-zero child has parent == main; nodeKind is ElementNode exactly when main is not 0.
 struct Cursor {
     int32_t parent = 0;  // the element whose children form the current level; 0 = top level
     int32_t main = 0;    // the current element of that level; 0 = none
     int32_t child = 0;   // the current child of main; 0 = none
-    uint32_t nodeKind = 0;
+    uint32_t nodeKind = NoNode;
     uint32_t nodeOffset = 0;
     uint32_t nodeLength = 0;
 
     // Main, child and node fields to 0; the parent stays.
     void ResetMain() { *this = Cursor{parent}; }
     // Makes `element` main (0: none) with no child; the node kind follows, the parent stays.
-    void Select(int32_t element) { *this = Cursor{parent, element, 0, element != 0 ? 1u : 0u}; }
+    void Select(int32_t element) { *this = Cursor{parent, element, 0, element != 0 ? ElementNode : NoNode}; }
     void ResetAll() { *this = Cursor{}; }
 };
 

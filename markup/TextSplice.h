@@ -10,6 +10,7 @@
 namespace zeb {
 
 enum InsertFlags : uint32_t {
+    InsertAfter = 0,                // the default: after the reference sibling, or at the end of the content
     InsertNoLineBreaks = 0x2,       // no "\r\n" after the text, none in front in an empty parent
     InsertReplaceContent = 0x1000,  // the text replaces the parent's whole content
     InsertBefore = 0x2000,          // before the reference sibling, or at the start of the content
