@@ -34,8 +34,10 @@ libraries+=" benchmark $(version libbenchmark-dev)"
 context="cpu_model=$cpu_model,nproc=$(nproc),ram=$ram,compiler=$compiler,libraries=$libraries"
 context+=",kernel=$(uname -r),pinned_cpu=$cpu"
 
-# The table's cases: parse and load of every document, the saves, the payloads and Base64.
-filter='^(Parse/[^/]+/(zebxml|zebxml-set|pugixml|tinyxml2|libxml2|rapidxml)/|Load/|Save/|Payload/|BM_Base64)'
+# The tables' cases: parse and load of every document, the saves, the payloads and Base64, and what a
+# host does through the slots beside the peers' APIs (the host-path jobs and the edit sweep).
+filter='^(Parse/[^/]+/(zebxml|zebxml-set|pugixml|tinyxml2|libxml2|rapidxml)/|Load/|Save/|Payload/|BM_Base64'
+filter+='|HostPaths/|BM_EditSweep)'
 
 mkdir -p docs
 for mode in reuse fresh; do

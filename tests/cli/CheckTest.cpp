@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -158,8 +157,19 @@ const MalformedCase kMalformed[] = {
     {"two root elements", "<a/><b/>", false, 5},
 };
 
+// The column of a problem line "PREFIXCOLUMN: message" (PREFIX being "FILE:LINE:"), or 0 when the line
+// is not one.
+size_t ProblemColumn(const std::string& line, const std::string& prefix) {
+    if (line.rfind(prefix, 0) != 0) return 0;
+    size_t at = prefix.size();
+    size_t column = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at)
+        column = column * 10 + static_cast<size_t>(line[at] - '0');
+    const bool message = at > prefix.size() && line.compare(at, 2, ": ") == 0 && line.size() > at + 2;
+    return message ? column : 0;
+}
+
 TEST_F(Check, MalformedOneLinersGetBothAnswers) {
-    const std::regex problem(R"(case\.xml:1:([0-9]+): .+)");
     size_t readWithoutRepair = 0;
     for (const MalformedCase& c : kMalformed) {
         SCOPED_TRACE(c.name);
@@ -180,9 +190,7 @@ TEST_F(Check, MalformedOneLinersGetBothAnswers) {
             EXPECT_EQ(lines[next++], "case.xml: engine: read without repair");
         } else {
             EXPECT_EQ(lines[next++], "case.xml: engine: repaired");
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(lines[next], match, problem)) << lines[next];
-            EXPECT_EQ(std::stoul(match[1].str()), c.engineColumn) << lines[next];
+            EXPECT_EQ(ProblemColumn(lines[next], "case.xml:1:"), c.engineColumn) << lines[next];
             ++next;
         }
         EXPECT_EQ(lines[next++], "case.xml: XML 1.0: not well formed");
