@@ -4,28 +4,18 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ToolRunner.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using zebtest::Outcome;
+using zebtest::ReadBytes;
 
 // UTF-8 text as UTF-16LE after the mark FF FE.
 std::string Utf16LeWithMark(const std::u16string& text) {
@@ -35,13 +25,6 @@ std::string Utf16LeWithMark(const std::u16string& text) {
         bytes.push_back(static_cast<char>(unit >> 8));
     }
     return bytes;
-}
-
-std::string Quote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -85,49 +68,8 @@ Libxml2Verdict AskLibxml2(const std::string& bytes, const std::string& shown) {
     return verdict;
 }
 
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
-
 // A folder of its own for each test, and the tool run inside it.
-class Check : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::random_device seed;
-        folder_ = fs::temp_directory_path() / ("zebxml-check-" + std::to_string(seed()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-        for (const char* name : {"stdin", "stdout", "stderr"})
-            fs::remove(scratch(name), ignored);
-    }
-
-    Outcome Run(const std::vector<std::string>& words, const std::string& input = "") {
-        std::string command = "cd " + Quote(folder_.string()) + " && " + Quote(ZEB_CLI_PATH);
-        for (const std::string& word : words)
-            command += " " + Quote(word);
-        WriteBytes(scratch("stdin"), input);
-        command += " <" + Quote(scratch("stdin").string()) + " >" + Quote(scratch("stdout").string()) +
-                   " 2>" + Quote(scratch("stderr").string());
-        const int status = std::system(command.c_str());
-        Outcome outcome;
-        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = ReadBytes(scratch("stdout"));
-        outcome.err = ReadBytes(scratch("stderr"));
-        return outcome;
-    }
-
-    void Write(const std::string& name, const std::string& bytes) const { WriteBytes(folder_ / name, bytes); }
-
-  private:
-    fs::path scratch(const std::string& name) const {
-        return fs::temp_directory_path() / (folder_.filename().string() + "." + name);
-    }
-    fs::path folder_;
-};
+class Check : public zebtest::ToolFolder {};
 
 // Malformed one-liners as a user meets them. The engine reads most of them without repair: its verdict
 // is no XML 1.0 verdict, and check must not pass them off as one.

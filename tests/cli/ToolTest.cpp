@@ -1,31 +1,24 @@
 // The zebxml tool run as a user runs it: each subcommand on small files, its output and exit code;
 // bad input gives one line on standard error, a non-zero exit, and leaves every file as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ToolRunner.h"
+
 namespace {
 
+using zebtest::OneMessageLine;
+using zebtest::Outcome;
+using zebtest::ReadBytes;
+using zebtest::WriteBytes;
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // ASCII text as UTF-16LE after the mark FF FE.
 std::string Utf16LeWithMark(const std::string& ascii) {
@@ -35,18 +28,6 @@ std::string Utf16LeWithMark(const std::string& ascii) {
         bytes.push_back('\0');
     }
     return bytes;
-}
-
-std::string Quote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Exactly one line, the tool's.
-bool OneMessageLine(const std::string& text) {
-    return text.rfind("zebxml: ", 0) == 0 && text.size() > 8 && text.find('\n') == text.size() - 1;
 }
 
 // "zebxml: <what>: <number> ms, <number> MB/s"
@@ -59,11 +40,6 @@ bool TimingLine(const std::string& line, const std::string& what) {
            ms >= 0 && rate >= 0 && std::string(tail) == "s";
 }
 
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
-
 const std::string kProject =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<project>\n"
@@ -73,64 +49,29 @@ const std::string kProject =
     "</project>\n";
 
 // A folder of fixtures, fresh for each test, and the tool run inside it.
-class Tool : public testing::Test {
+class Tool : public zebtest::ToolFolder {
   protected:
     void SetUp() override {
-        std::random_device seed;
-        folder_ = fs::temp_directory_path() / ("zebxml-cli-" + std::to_string(seed()));
-        fs::create_directories(folder_);
-        WriteBytes(folder_ / "project.xml", kProject);
-        WriteBytes(folder_ / "wide.xml", Utf16LeWithMark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
-                                                         "<a><b>one</b><b>two</b></a>\r\n"));
-        WriteBytes(folder_ / "plain.txt", "just some words, no markup at all\n");
-        WriteBytes(folder_ / "broken.xml", "<a><b></a>");
-        WriteBytes(folder_ / "payload.bin", std::string("\x00\x01\x02 payload \xFF", 13));
-        fs::create_directory(folder_ / "sub");
+        ToolFolder::SetUp();
+        Write("project.xml", kProject);
+        Write("wide.xml", Utf16LeWithMark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                                          "<a><b>one</b><b>two</b></a>\r\n"));
+        Write("plain.txt", "just some words, no markup at all\n");
+        Write("broken.xml", "<a><b></a>");
+        Write("payload.bin", std::string("\x00\x01\x02 payload \xFF", 13));
+        fs::create_directory(path("sub"));
     }
     void TearDown() override {
+        // A test may have taken the folder's write permission away.
         std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder_, ignored);
+        fs::permissions(path("."), fs::perms::owner_all, fs::perm_options::add, ignored);
+        ToolFolder::TearDown();
     }
-
-    // Runs the tool in the folder; `prefix` goes in front of the command (e.g. to change the user).
-    Outcome Run(const std::vector<std::string>& words, const std::string& input = "",
-                const std::string& prefix = "") {
-        std::string command = "cd " + Quote(folder_.string()) + " && " + prefix + Quote(ZEB_CLI_PATH);
-        for (const std::string& word : words)
-            command += " " + Quote(word);
-        WriteBytes(scratch("stdin"), input);
-        command += " <" + Quote(scratch("stdin").string()) + " >" + Quote(scratch("stdout").string()) +
-                   " 2>" + Quote(scratch("stderr").string());
-        const int status = std::system(command.c_str());
-        Outcome outcome;
-        outcome.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = ReadBytes(scratch("stdout"));
-        outcome.err = ReadBytes(scratch("stderr"));
-        return outcome;
-    }
-
-    // Every file of the folder with its bytes.
-    std::map<std::string, std::string> Snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            files[entry.path().lexically_relative(folder_).string()] =
-                entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
-        return files;
-    }
-
-    fs::path path(const std::string& name) const { return folder_ / name; }
     // A new folder with the fixtures as they were at the start.
     void Fresh() {
         TearDown();
         SetUp();
     }
-
-  private:
-    fs::path scratch(const std::string& name) const {
-        return fs::temp_directory_path() / (folder_.filename().string() + "." + name);
-    }
-    fs::path folder_;
 };
 
 TEST_F(Tool, ReadingCommandsAnswerOnStandardOutput) {
