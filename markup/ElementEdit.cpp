@@ -96,19 +96,13 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const AttributeSpan* kept = nullptr;
     const bool plain = attributes.Read(document, element);
     TokenScanner scanner;
-    bool found;
+    scanner.text = document.TextFrom(start);
+    scanner.scanFlags = document.docFlags;
+    scanner.position = static_cast<int32_t>(start) + 1;
     if (plain) {
         attributes.Reserve();  // before the lookup: the span found stays where it is
         kept = attributes.Find(document, name);
-        found = kept != nullptr;
-    } else {
-        scanner.text = document.TextFrom(start);
-        scanner.scanFlags = document.docFlags;
-        scanner.position = static_cast<int32_t>(start) + 1;
-        found = FindAttribute(scanner, name, 0, nullptr);
-    }
-    if (plain) {
-        if (found) {
+        if (kept != nullptr) {
             offset = kept->value - 1;
             replaced = kept->valueLength + 2;
             replacement.push_back('"');
@@ -116,7 +110,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
             offset = attributes.End();
             replacement.append(ZEB_T(" ")).append(name, nameLength).append(ZEB_T("=\""));
         }
-    } else if (found) {
+    } else if (FindAttribute(scanner, name, 0, nullptr)) {
         if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) {
             // Written without '=' and value: the value goes after the name, which stays.
             offset = static_cast<uint32_t>(scanner.tokenEnd + 1);

@@ -82,6 +82,15 @@ RecordOffsets Current(RecordShifts& shifts, const ElementTable& table, int32_t i
     return FromKeys(start, end);
 }
 
+// Stores a record's current offsets, stamped with the queue they hold. The stamps' room (ReserveShift)
+// is there for every record below `freshFrom`.
+void Store(RecordShifts& shifts, ElementTable& table, int32_t index, RecordOffsets offsets) noexcept {
+    ElementRecord& record = table.At(index);
+    record.start = offsets.start;
+    record.length = offsets.length;
+    if (index != 0) SetStamp(shifts, index, static_cast<uint32_t>(shifts.queue.size()));
+}
+
 void ClearQueue(RecordShifts& shifts) noexcept {
     shifts.queue.clear();
     shifts.blockLows.clear();
@@ -100,20 +109,14 @@ RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noex
         FoldShifts(document);
     } else if (index != 0 && static_cast<size_t>(index) < shifts.stamps.capacity()) {
         // Kept, so that the next reads of the record (an edit reads its element several times) cost
-        // nothing until the next shift. The stamps' room is there for every record a shift may pass.
-        ElementRecord& record = document.elements_->At(index);
-        record.start = offsets.start;
-        record.length = offsets.length;
-        SetStamp(shifts, index, static_cast<uint32_t>(shifts.queue.size()));
+        // nothing until the next shift.
+        Store(shifts, *document.elements_, index, offsets);
     }
     return offsets;
 }
 
 void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) noexcept {
-    ElementRecord& record = document.elements_->At(index);
-    record.start = offsets.start;
-    record.length = offsets.length;
-    if (index != 0) SetStamp(document.shifts_, index, static_cast<uint32_t>(document.shifts_.queue.size()));
+    Store(document.shifts_, *document.elements_, index, offsets);
 }
 
 void ReserveShift(MarkupDocument& document, int32_t records) {
