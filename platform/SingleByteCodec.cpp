@@ -58,38 +58,6 @@ inline bool AsciiUnits(__m128i v) {
 }
 #endif
 
-#ifdef ZEB_VECTOR_AVX2
-// Bytes widened to units, 32 a step, while the steps are ASCII; returns the bytes taken.
-ZEB_TARGET_AVX2 int32_t WidenAsciiAvx2(const uint8_t* source, int32_t count, ZChar* output) {
-    int32_t i = 0;
-    for (; count - i >= 32; i += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        if (_mm256_movemask_epi8(bytes) != 0) break;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i),
-                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i + 16),
-                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-    }
-    return i;
-}
-
-// Units narrowed to bytes (output null: only tested), 32 a step, while the steps are ASCII; returns the
-// units taken.
-ZEB_TARGET_AVX2 int32_t NarrowAsciiAvx2(const ZChar* source, int32_t count, uint8_t* output) {
-    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
-    int32_t i = 0;
-    for (; count - i >= 32; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 16));
-        if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) break;
-        if (output != nullptr)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + i),
-                                _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
-    }
-    return i;
-}
-#endif
-
 }  // namespace
 
 int32_t DecodeSingleByte(const SingleByteTable& table, const uint8_t* source, int32_t count, ZChar* output,
@@ -109,7 +77,8 @@ int32_t DecodeSingleByte(const SingleByteTable& table, const uint8_t* source, in
 #ifdef ZEB_VECTOR_AVX2
             if (avx2) {
                 // A run of ASCII 32 bytes a step; it ends where a step holds another byte.
-                i += WidenAsciiAvx2(source + i, count - i, output + i);
+                i += static_cast<int32_t>(
+                    WidenAsciiAvx2(source + i, static_cast<size_t>(count - i), output + i));
                 if (count - i < kBlock) break;
             }
 #endif
@@ -144,7 +113,8 @@ int32_t EncodeSingleByte(const SingleByteTable& table, const ZChar* source, int3
         for (; count - i >= kBlock; i += kBlock) {
 #ifdef ZEB_VECTOR_AVX2
             if (avx2) {
-                i += NarrowAsciiAvx2(source + i, count - i, capacity != 0 ? output + i : nullptr);
+                i += static_cast<int32_t>(NarrowAsciiAvx2(source + i, static_cast<size_t>(count - i),
+                                                          capacity != 0 ? output + i : nullptr));
                 if (count - i < kBlock) break;
             }
 #endif

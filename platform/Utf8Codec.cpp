@@ -91,41 +91,6 @@ inline void WriteAscii(__m128i bytes, ZChar* out) {
     Store(out + 8, _mm_unpackhi_epi8(bytes, zero));
 }
 
-#ifdef ZEB_VECTOR_AVX2
-// The ASCII run at p widened to units at out, 32 bytes a step while whole steps fit in `available`
-// bytes and `room` units; returns the bytes taken, 0 when the first step is not all ASCII. In place
-// (out below p, as a load converts) each step reads its bytes before it writes.
-ZEB_TARGET_AVX2 size_t WidenAsciiRunAvx2(const uint8_t* p, size_t available, ZChar* out, size_t room) {
-    const size_t limit = available < room ? available : room;
-    size_t done = 0;
-    for (; limit - done >= 32; done += 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done));
-        if (_mm256_movemask_epi8(bytes) != 0) break;
-        const __m256i low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes));
-        const __m256i high = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + 16), high);
-    }
-    return done;
-}
-
-// The ASCII run of units at p narrowed to bytes at out, 32 units a step; returns the units taken.
-ZEB_TARGET_AVX2 size_t NarrowAsciiRunAvx2(const ZChar* p, size_t available, uint8_t* out, size_t room) {
-    const size_t limit = available < room ? available : room;
-    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
-    size_t done = 0;
-    for (; limit - done >= 32; done += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + done + 16));
-        if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) break;
-        // The pack works within each 128-bit lane: the middle quarters trade places after it.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), packed);
-    }
-    return done;
-}
-#endif
-
 // Set bits of x; the SSE2 baseline has no POPCNT instruction, and the library call costs more than this.
 inline unsigned BitCount(uint32_t x) {
     x -= x >> 1 & 0x55555555u;
@@ -339,8 +304,8 @@ int64_t Utf8Pass(const uint8_t* p, const uint8_t* end, ZChar* out, ZChar* outEnd
 #ifdef ZEB_VECTOR_AVX2
                     // Runs of ASCII, the bulk of most markup, 32 bytes a step.
                     if (avx2) {
-                        const size_t run = WidenAsciiRunAvx2(p, static_cast<size_t>(end - p), out,
-                                                             static_cast<size_t>(outEnd - out));
+                        const size_t run = WidenAsciiAvx2(
+                            p, static_cast<size_t>(std::min<ptrdiff_t>(end - p, outEnd - out)), out);
                         if (run != 0) {
                             p += run;
                             out += run;
@@ -440,8 +405,8 @@ int64_t Utf16Pass(const ZChar* p, const ZChar* end, uint8_t* out, uint8_t* outEn
                 if constexpr (Write) {
 #ifdef ZEB_VECTOR_AVX2
                     if (avx2) {
-                        const size_t run = NarrowAsciiRunAvx2(p, static_cast<size_t>(end - p), out,
-                                                              static_cast<size_t>(outEnd - out));
+                        const size_t run = NarrowAsciiAvx2(
+                            p, static_cast<size_t>(std::min<ptrdiff_t>(end - p, outEnd - out)), out);
                         if (run != 0) {
                             p += run;
                             out += run;

@@ -73,6 +73,36 @@ ZEB_TARGET_AVX2 int32_t FindUnitWithinAvx2(const ZChar* text, int32_t from, int3
 
 }  // namespace
 
+#ifdef ZEB_VECTOR_AVX2
+ZEB_TARGET_AVX2 size_t WidenAsciiAvx2(const uint8_t* bytes, size_t count, ZChar* units) {
+    size_t done = 0;
+    for (; count - done >= 32; done += 32) {
+        const __m256i step = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + done));
+        if (_mm256_movemask_epi8(step) != 0) break;
+        const __m256i low = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(step));
+        const __m256i high = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(step, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + done), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + done + 16), high);
+    }
+    return done;
+}
+
+ZEB_TARGET_AVX2 size_t NarrowAsciiAvx2(const ZChar* units, size_t count, uint8_t* bytes) {
+    const __m256i nonAscii = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    size_t done = 0;
+    for (; count - done >= 32; done += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + done));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + done + 16));
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), nonAscii)) break;
+        // The pack works within each 128-bit lane: the middle quarters trade places after it.
+        if (bytes != nullptr)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + done),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+    return done;
+}
+#endif
+
 bool UseAvx2() noexcept {
 #ifdef ZEB_VECTOR_AVX2
     static const bool kAvx2 = [] {

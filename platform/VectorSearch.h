@@ -146,6 +146,16 @@ ZEB_SCAN_INLINE int32_t FindStopAmong(const ZChar* text, int32_t from, ZChar a, 
 // Whether the AVX2 loops run: built in, and the machine has AVX2 (asked once).
 bool UseAvx2() noexcept;
 
+#ifdef ZEB_VECTOR_AVX2
+// The codecs' ASCII runs, 32 a step, where UseAvx2() says so. Bytes widened to units while each step
+// of `count` bytes is ASCII; returns the bytes taken, 0 when the first step is not all ASCII. In place
+// (the units below the bytes, as a load converts) each step reads its bytes before it writes.
+ZEB_TARGET_AVX2 size_t WidenAsciiAvx2(const uint8_t* bytes, size_t count, ZChar* units);
+// Units narrowed to bytes (`bytes` null: only tested) while each step of `count` units is ASCII;
+// returns the units taken.
+ZEB_TARGET_AVX2 size_t NarrowAsciiAvx2(const ZChar* units, size_t count, uint8_t* bytes);
+#endif
+
 // The number of units before the NUL. Any text will do, also one a host owns that has no padding: the
 // search reads aligned 16-byte blocks, each in the page of a unit of the text, so nothing can fault.
 size_t TextLength(const ZChar* text);
