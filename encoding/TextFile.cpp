@@ -422,10 +422,7 @@ bool TextFile::SettleWriteEncoding(const ZString& text) {
     if (!encodingName.empty() || text.empty()) return true;
     // The document's own text has the padding the scanner needs; any other is scanned from a copy.
     ZString copy;
-    if (PaddedRoom(text) < text.size()) {
-        copy.reserve(text.size() + kTextPadding);
-        copy.assign(text);
-    }
+    if (PaddedRoom(text) < text.size()) copy = PaddedCopy(text);
     ZString declared = DetectDeclaredEncoding(copy.empty() ? text.c_str() : copy.c_str());
     const int32_t codePage = CodePageFromName(declared.c_str());
     if ((mode & kModeMarkBits) == 0 && (codePage == 1200 || codePage == 1201)) {

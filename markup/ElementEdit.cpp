@@ -30,10 +30,7 @@ int32_t ParseFragment(DocumentChange& change, const ZChar* fragment, ParseEnding
     change.Record(scratch) = ElementRecord{};
     // The host's text has no padding for the scanner's block reads: it is parsed from a copy that has.
     const ZChar* const source = OrEmpty(fragment);
-    const size_t length = TextLength(source);
-    ZString padded;
-    padded.reserve(length + kTextPadding);
-    padded.append(source, length);
+    const ZString padded = PaddedCopy(ZStringView(source, TextLength(source)));
     TokenScanner scanner;
     scanner.text = padded.c_str();
     scanner.scanFlags = change.Document().docFlags;

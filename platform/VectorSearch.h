@@ -53,6 +53,14 @@ inline size_t PaddedRoom(const ZString& text) {
     return text.capacity() > kTextPadding ? text.capacity() - kTextPadding : 0;
 }
 
+// A copy of `text` with the padding behind it, for a text the scanner reads that has none of its own.
+inline ZString PaddedCopy(ZStringView text) {
+    ZString copy;
+    copy.reserve(text.size() + kTextPadding);
+    copy.assign(text);
+    return copy;
+}
+
 #ifdef ZEB_VECTOR_SSE2
 // Offset of the first unit at or after `from` whose lane `match` sets; some unit at or after `from`
 // must match (a NUL always does for the callers), and kTextPadding units after it must be readable.

@@ -35,10 +35,7 @@ inline ZString Z(std::string_view ascii) {
 
 // A copy of `text` with that padding.
 inline ZString Padded(ZStringView text) {
-    ZString copy;
-    copy.reserve(text.size() + kTextPadding);
-    copy.assign(text);
-    return copy;
+    return PaddedCopy(text);
 }
 
 }  // namespace zeb::test
