@@ -48,7 +48,9 @@ bool AttributeCache::Read(const MarkupDocument& document, int32_t element) {
 
 const AttributeSpan* AttributeCache::Find(const MarkupDocument& document, const ZChar* name) const {
     if (spans_.empty()) return nullptr;
-    const ZChar* text = document.TextFrom(spans_.front().name);
+    const AttributeSpan& last = spans_.back();
+    const ZChar* text =
+        document.TextSpan(spans_.front().name, last.name + last.nameLength - spans_.front().name);
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
     for (const AttributeSpan& span : spans_) {
         const int32_t length = static_cast<int32_t>(span.nameLength);

@@ -83,7 +83,8 @@ void ReadAttribute(const MarkupDocument& document, int32_t element, const ZChar*
             // The name is read: from here on `out` may change, also when the name lies in it.
             out.clear();
             if (span != nullptr)
-                AppendUnescapedText(out, document.TextFrom(span->value) + span->value, span->valueLength);
+                AppendUnescapedText(out, document.TextSpan(span->value, span->valueLength) + span->value,
+                                    span->valueLength);
             return;
         }
     }

@@ -53,6 +53,22 @@ void NamesAround(const MarkupDocument& document, int32_t element, std::vector<ZS
     }
 }
 
+// The document's edit text, empty, for one edit; let go of after it when it grew large.
+class EditTextUse {
+  public:
+    explicit EditTextUse(const MarkupDocument& document) : text_(document.EditText()) { text_.clear(); }
+    ~EditTextUse() {
+        constexpr size_t kKeptUnits = 4096;
+        if (text_.capacity() > kKeptUnits) ZString().swap(text_);
+    }
+    EditTextUse(const EditTextUse&) = delete;
+    EditTextUse& operator=(const EditTextUse&) = delete;
+    ZString& Text() { return text_; }
+
+  private:
+    ZString& text_;
+};
+
 }  // namespace
 
 bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text) {
@@ -81,22 +97,24 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const ZChar* const valueText = OrEmpty(value);
     const size_t valueLength = TextLength(valueText);
 
-    // The longest replacement: "" and a space before the name, =" after it, the value and its quote,
-    // with the padding a read of the new attribute needs.
     const size_t nameLength = TextLength(name);
-    ZString replacement;
-    replacement.reserve(nameLength + 6 + EscapedLength(valueText, valueLength, true) + kTextPadding);
+    // A short value is given room for its longest escaping (a unit becomes at most six), which spares
+    // measuring it first.
+    constexpr size_t kShortValue = 256;
+    const size_t escapedRoom =
+        valueLength <= kShortValue ? 6 * valueLength : EscapedLength(valueText, valueLength, true);
+    // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
+    EditTextUse use(document);
+    ZString& replacement = use.Text();
+    replacement.reserve(nameLength + 6 + escapedRoom);
     uint32_t offset;
     uint32_t replaced = 0;
     // A plain start tag is read from the attributes kept for it, and stays kept with the edit.
     AttributeCache& attributes = document.Attributes();
     const AttributeSpan* kept = nullptr;
     const bool plain = attributes.Read(document, element);
-    TokenScanner scanner;
-    scanner.text = document.TextFrom(start);
-    scanner.scanFlags = document.docFlags;
-    scanner.position = static_cast<int32_t>(start) + 1;
     if (plain) {
+        // Read in the kept spans alone, so that the gap stays where the last edit left it.
         attributes.Reserve();  // before the lookup: the span found stays where it is
         kept = attributes.Find(document, name);
         if (kept != nullptr) {
@@ -107,8 +125,18 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
             offset = attributes.End();
             replacement.append(ZEB_T(" ")).append(name, nameLength).append(ZEB_T("=\""));
         }
-    } else if (FindAttribute(scanner, name, 0, nullptr)) {
-        if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) {
+    } else {
+        TokenScanner scanner;
+        scanner.text = document.TextFrom(start);
+        scanner.scanFlags = document.docFlags;
+        scanner.position = static_cast<int32_t>(start) + 1;
+        if (!FindAttribute(scanner, name, 0, nullptr)) {
+            offset = static_cast<uint32_t>(scanner.position);
+            // After a dangling '=' the new attribute would read as its value: that one gets an empty
+            // value first.
+            if (offset > start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
+            replacement.append(ZEB_T(" ")).append(name).append(ZEB_T("=\""));
+        } else if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) {
             // Written without '=' and value: the value goes after the name, which stays.
             offset = static_cast<uint32_t>(scanner.tokenEnd + 1);
             replacement.append(ZEB_T("=\""));
@@ -120,12 +148,6 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
             replaced = static_cast<uint32_t>(end) - offset;
             replacement.push_back('"');
         }
-    } else {
-        offset = static_cast<uint32_t>(scanner.position);
-        // After a dangling '=' the new attribute would read as its value: that one gets an empty
-        // value first.
-        if (offset > start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
-        replacement.append(ZEB_T(" ")).append(name).append(ZEB_T("=\""));
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
     if (static_cast<int32_t>(offset + replaced) > tagEnd) return false;
@@ -137,10 +159,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     AttributeSpan added{};
     bool addsPlain = false;
     if (plain && kept == nullptr) {
-        PlainAttributeSpan span;
-        addsPlain = ReadPlainAttributeAt(replacement.c_str(), 0, span) && span.name == 1 &&
-                    static_cast<size_t>(span.value) == valueAt &&
-                    static_cast<size_t>(span.close) + 1 == replacement.size();
+        addsPlain = IsPlainAttributeName(name, nameLength);
         added = {offset + 1, static_cast<uint32_t>(nameLength), offset + static_cast<uint32_t>(valueAt),
                  escapedLength};
     }

@@ -10,20 +10,6 @@ ElementTable::~ElementTable() {
     ClearElementTable(*this);
 }
 
-void ElementTable::SetStartTagLength(int32_t index, uint32_t length) {
-    uint32_t packed = length < kStartTagMask ? length : kStartTagMask;
-    if (packed == kStartTagMask) longStartTags_[index] = length;
-    ElementRecord& record = At(index);
-    record.tagLengths = (record.tagLengths & ~kStartTagMask) | packed;
-}
-
-void ElementTable::SetEndTagLength(int32_t index, uint32_t length) {
-    uint32_t packed = length < kEndTagMask ? length : kEndTagMask;
-    if (packed == kEndTagMask) longEndTags_[index] = length;
-    ElementRecord& record = At(index);
-    record.tagLengths = (record.tagLengths & kStartTagMask) | (packed << kEndTagShift);
-}
-
 void GrowElementTable(ElementTable& table, int32_t wanted) {
     constexpr int32_t kFull = ElementTable::kSegmentRecords;
     constexpr int32_t kShift = ElementTable::kSegmentShift;

@@ -66,8 +66,22 @@ class ElementTable {
     }
     // Lengths past the packed fields go to the side table; once ReserveLongTags has made room for the
     // record's lengths, setting them allocates nothing.
-    void SetStartTagLength(int32_t index, uint32_t length);
-    void SetEndTagLength(int32_t index, uint32_t length);
+    void SetStartTagLength(int32_t index, uint32_t length) {
+        if (ZEB_UNLIKELY(length >= kStartTagMask)) {
+            longStartTags_[index] = length;
+            length = kStartTagMask;
+        }
+        ElementRecord& record = At(index);
+        record.tagLengths = (record.tagLengths & ~kStartTagMask) | length;
+    }
+    void SetEndTagLength(int32_t index, uint32_t length) {
+        if (ZEB_UNLIKELY(length >= kEndTagMask)) {
+            longEndTags_[index] = length;
+            length = kEndTagMask;
+        }
+        ElementRecord& record = At(index);
+        record.tagLengths = (record.tagLengths & kStartTagMask) | (length << kEndTagShift);
+    }
     void ReserveLongTags(int32_t index, uint32_t startTag, uint32_t endTag) {
         if (startTag >= kStartTagMask) longStartTags_.try_emplace(index, startTag);
         if (endTag >= kEndTagMask) longEndTags_.try_emplace(index, endTag);

@@ -78,6 +78,13 @@ class MarkupDocument {
         if (gapStart_ > lowest) MoveGap(lowest);
         return text_.c_str() + gapLength_;
     }
+    // The text for a reader of units [from, from + count) alone: p[i] is unit i for each of them. The
+    // gap moves only when it lies among them; beyond them the pointer may read the gap's units, which
+    // are the string's own but hold nothing. Holds until the next edit or the next call.
+    const ZChar* TextSpan(uint32_t from, uint32_t count) const {
+        if (ZEB_LIKELY(gapLength_ == 0 || from + count <= gapStart_)) return text_.c_str();
+        return TextFrom(from);
+    }
     // Unit `index` of the text (0 at its end), the gap left where it is: for short scans beside an edit.
     ZChar UnitAt(uint32_t index) const {
         const uint32_t at = index < gapStart_ ? index : index + gapLength_;
@@ -93,6 +100,8 @@ class MarkupDocument {
     uint64_t Changes() const { return changes_; }
     // The attributes of the start tag read last, for the attribute reads and sets (see AttributeCache).
     AttributeCache& Attributes() const { return attributes_; }
+    // The storage an edit builds its replacement text in, kept so that a run of edits allocates once.
+    ZString& EditText() const { return editText_; }
     // The first record never handed out since the last parse.
     int32_t NextRecord() const { return nextRecord_; }
     const RecordShifts& Shifts() const { return shifts_; }
@@ -148,6 +157,7 @@ class MarkupDocument {
     int32_t nextRecord_ = 1;
     uint64_t changes_ = 0;
     mutable AttributeCache attributes_;
+    mutable ZString editText_;
     // Record corrections that edits have queued but not yet applied to the stored offsets; a read may
     // fold them into the records.
     mutable RecordShifts shifts_;

@@ -87,6 +87,8 @@ class ElementsParse {
     void IndexOpenNames();
     void DropIndexAbove(size_t depth);
     void MarkIllFormed() { table_.At(parent_).flags |= IllFormedFlag; }
+    // Whether a result record still goes into the log: past its limit, none is written, so none is made.
+    bool LogHasRoom() const { return document_.resultLog.size() < kResultLogLimit; }
     // The table's SetEndTagLength, inline when the length fits the packed field.
     void SetEndTagLength(ElementRecord& record, int32_t index, uint32_t length) {
         if (length < ElementTable::kEndTagMask) {
@@ -202,9 +204,11 @@ void ElementsParse::EndTag() {
             }
         }
     }
-    const ZString tagName = TokenText(scanner_);
-    AppendResult(document_.resultLog, ResultRecord::LoneEndTag,
-                 {.value = tagName.c_str(), .number = node_.start});
+    if (LogHasRoom()) {
+        const ZString tagName = TokenText(scanner_);
+        AppendResult(document_.resultLog, ResultRecord::LoneEndTag,
+                     {.value = tagName.c_str(), .number = node_.start});
+    }
 }
 
 // The innermost open entry (1 to depth_) that the end name closes, or 0.
@@ -317,7 +321,7 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
         const int32_t unended = innermost_;
         ElementRecord& element = table_.At(unended);
         const uint32_t startTag = table_.StartTagLength(unended);
-        table_.SetEndTagLength(unended, 0);
+        SetEndTagLength(element, unended, 0);
         element.flags |= UnendedFlag;
         element.length = startTag;
         const int32_t moved = element.firstChild;
@@ -333,11 +337,14 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
             element.nextSibling = moved;
             table_.At(table_.At(outer).firstChild).previousSibling = lastMoved;
         }
-        const OpenName& open = open_[depth_ - 1];
-        const ZString tagName(scanner_.text + open.start, open.length);
-        AppendResult(
-            document_.resultLog, ResultRecord::UnendedStartTag,
-            {.value = tagName.c_str(), .number = static_cast<int32_t>(element.start), .number2 = expectedAt});
+        if (LogHasRoom()) {
+            const OpenName& open = open_[depth_ - 1];
+            const ZString tagName(scanner_.text + open.start, open.length);
+            AppendResult(document_.resultLog, ResultRecord::UnendedStartTag,
+                         {.value = tagName.c_str(),
+                          .number = static_cast<int32_t>(element.start),
+                          .number2 = expectedAt});
+        }
         innermost_ = outer;
         --depth_;
     }

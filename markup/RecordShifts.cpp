@@ -95,6 +95,7 @@ void ClearQueue(RecordShifts& shifts) noexcept {
     shifts.queue.clear();
     shifts.blockLows.clear();
     shifts.composed.Clear();
+    shifts.readHint = 0;
     shifts.stamps.clear();
     shifts.work = 0;
 }
@@ -103,8 +104,7 @@ void ClearQueue(RecordShifts& shifts) noexcept {
 
 RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept {
     RecordShifts& shifts = document.shifts_;
-    size_t hint = 0;
-    const RecordOffsets offsets = Current(shifts, *document.elements_, index, hint);
+    const RecordOffsets offsets = Current(shifts, *document.elements_, index, shifts.readHint);
     if (shifts.work > FoldBudget(shifts)) {
         FoldShifts(document);
     } else if (index != 0 && static_cast<size_t>(index) < shifts.stamps.capacity()) {

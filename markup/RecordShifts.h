@@ -42,6 +42,9 @@ struct RecordShifts {
     static constexpr size_t kBlock = 64;
     std::vector<int64_t> blockLows;
     ShiftMap composed;  // the whole queue as one map, for records stored before its first shift
+    // Where the last single read found its key in `composed`: a host's reads go through the text in
+    // order, so the next search mostly starts at its segment.
+    size_t readHint = 0;
     // Per record: how many shifts of the queue its stored offsets already hold (0 past the end).
     std::vector<uint32_t> stamps;
     // Records from this index on were taken since the last shift: they hold offsets in the text as the

@@ -384,6 +384,15 @@ bool ReadPlainAttributeAt(const ZChar* text, int32_t from, PlainAttributeSpan& s
     return true;
 }
 
+bool IsPlainAttributeName(const ZChar* name, size_t length) {
+    constexpr uint16_t kNameEnd = CharAttributeNameEnd | CharNul;
+    if (length == 0 || name[0] == ZEB_T('"') || name[0] == ZEB_T('\'')) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (InCharClass(name[i], kNameEnd)) return false;
+    }
+    return true;
+}
+
 bool FindAttribute(TokenScanner& scanner, const ZChar* name, int32_t index, ZString* nameOut) {
     const ZChar* text = scanner.text;
     bool tagName = true;

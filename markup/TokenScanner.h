@@ -83,6 +83,10 @@ struct PlainAttributeSpan {
 // Exactly the attributes FindAttribute reads this way are read.
 bool ReadPlainAttributeAt(const ZChar* text, int32_t from, PlainAttributeSpan& span);
 
+// Whether ` name="value"`, the value escaped, reads back through ReadPlainAttributeAt as written: a
+// name of `length` units that its scan reads whole.
+bool IsPlainAttributeName(const ZChar* name, size_t length);
+
 // With the position right after the '<' of a start tag, searches the attributes by `name`, or, when
 // name is null, by `index` (counting from 0; `nameOut` then receives the name found). True when found;
 // the token is then the value (without its quotes; QuotedToken tells whether it had them), or the

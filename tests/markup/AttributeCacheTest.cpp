@@ -75,7 +75,7 @@ const char* const kTags[] = {
     "<a></a>",
     "<r><a x=\"1\" y=\"2 /></r>",
 };
-const char* const kNames[] = {"x", "y", "X", "xy", "x[1]", "", "c:d", "z", "x y", "=x"};
+const char* const kNames[] = {"x", "y", "X", "xy", "x[1]", "", "c:d", "z", "x y", "=x", "x/"};
 
 TEST(AttributeCache, ReadsWhatTheScannerReads) {
     for (const uint32_t flags : {0u, IgnoreCase}) {
