@@ -54,6 +54,8 @@ const AttributeSpan* AttributeCache::Find(const MarkupDocument& document, const 
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
     for (const AttributeSpan& span : spans_) {
         const int32_t length = static_cast<int32_t>(span.nameLength);
+        // Names mostly differ in their first unit, which without case folding needs no call.
+        if (!ignoreCase && text[span.name] != name[0]) continue;
         if (CompareNames(text + span.name, name, length, ignoreCase) == 0 && EndsName(name[length]))
             return &span;
     }

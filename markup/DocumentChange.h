@@ -37,11 +37,20 @@ class DocumentChange {
   public:
     enum Kind {
         Edit,         // left uncommitted: the document as it was
+        TextEdit,     // an edit of the text alone, which takes no record and drops none
         Replacement,  // the whole text is replaced and parsed; left uncommitted: the empty document
     };
 
     explicit DocumentChange(MarkupDocument& document, Kind kind = Edit)
-        : document_(document), kind_(kind), firstTaken_(document.nextRecord_) {}
+        : document_(document), kind_(kind), firstTaken_(document.nextRecord_) {
+        // Only an edit of the text alone keeps the records in text order, which the tail needs.
+        if (kind == Edit) {
+            SettleTail(document);
+            document.shifts_.ordered = false;
+        }
+    }
+    // Whether the change takes and drops no records (see RecordShifts::ordered).
+    bool EditsTextAlone() const { return kind_ == TextEdit; }
     ~DocumentChange() {
         if (!committed_) GiveBack();
     }

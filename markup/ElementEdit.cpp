@@ -78,7 +78,7 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
     request.text = EscapeText(OrEmpty(text), false);
     int32_t sibling = 0;
     const Placement placement = PlaceIntoParent(document, element, sibling, request);
-    DocumentChange change(document);
+    DocumentChange change(document, DocumentChange::TextEdit);
     change.Reserve(PlacementNeeds(document, placement, request.text.size(), 0));
 
     const uint32_t replaced = InsertIntoParent(change, placement, request.text);
@@ -169,7 +169,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     needs.textLength = document.TextLength() - replaced + replacement.size();
     needs.changeEnd = offset + replaced;
     needs.tags[0] = {element, startTag + static_cast<uint32_t>(delta), 0};
-    DocumentChange change(document);
+    DocumentChange change(document, DocumentChange::TextEdit);
     change.Reserve(needs);
 
     change.Splice(offset, replaced, replacement);

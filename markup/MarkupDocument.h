@@ -117,18 +117,17 @@ class MarkupDocument {
     // which apply the corrections edits have queued.
     const ElementRecord& Record(int32_t index) const { return elements_->At(index); }
     uint32_t Start(int32_t index) const {
-        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).start;
+        const ElementRecord& record = elements_->At(index);
+        if (ZEB_LIKELY(!shifts_.Lags(index))) return record.start;
+        if (index >= shifts_.tailFrom) return record.start + static_cast<uint32_t>(shifts_.tailDelta);
         return ShiftedOffsets(*this, index).start;
     }
     uint32_t Length(int32_t index) const {
-        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).length;
+        // The tail moves starts only.
+        if (ZEB_LIKELY(!shifts_.Lags(index) || index >= shifts_.tailFrom)) return elements_->At(index).length;
         return ShiftedOffsets(*this, index).length;
     }
-    uint32_t End(int32_t index) const {
-        if (ZEB_LIKELY(!shifts_.Lags(index))) return elements_->At(index).start + elements_->At(index).length;
-        const RecordOffsets offsets = ShiftedOffsets(*this, index);
-        return offsets.start + offsets.length;
-    }
+    uint32_t End(int32_t index) const { return Start(index) + Length(index); }
     uint32_t StartTagLength(int32_t index) const { return elements_->StartTagLength(index); }
     uint32_t EndTagLength(int32_t index) const { return elements_->EndTagLength(index); }
 
@@ -139,6 +138,9 @@ class MarkupDocument {
     friend void ReserveShift(MarkupDocument& document, int32_t records);
     friend void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noexcept;
     friend void FoldShifts(const MarkupDocument& document) noexcept;
+    friend void SettleTail(const MarkupDocument& document) noexcept;
+    friend bool TakeIntoTail(MarkupDocument& document, int32_t element, uint32_t threshold,
+                             int32_t delta) noexcept;
     friend void ResetShifts(MarkupDocument& document) noexcept;
 
     // Moves the gap to start at unit `to` of the text.

@@ -86,10 +86,20 @@ RecordOffsets Current(RecordShifts& shifts, const ElementTable& table, int32_t i
 // is there for every record below `freshFrom`.
 void Store(RecordShifts& shifts, ElementTable& table, int32_t index, RecordOffsets offsets) noexcept {
     ElementRecord& record = table.At(index);
-    record.start = offsets.start;
     record.length = offsets.length;
+    if (index >= shifts.tailFrom) {
+        record.start = offsets.start - static_cast<uint32_t>(shifts.tailDelta);  // the queue is empty
+        return;
+    }
+    record.start = offsets.start;
     if (index != 0) SetStamp(shifts, index, static_cast<uint32_t>(shifts.queue.size()));
 }
+
+// Starts move back over this many records into the text before the tail; a longer move leaves the
+// change to the queue.
+constexpr int32_t kTailBack = 64;
+// The ancestors the tail's edits grow one by one; a deeper element leaves the change to the queue.
+constexpr int32_t kTailDepth = 64;
 
 void ClearQueue(RecordShifts& shifts) noexcept {
     shifts.queue.clear();
@@ -104,6 +114,10 @@ void ClearQueue(RecordShifts& shifts) noexcept {
 
 RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept {
     RecordShifts& shifts = document.shifts_;
+    if (index >= shifts.tailFrom) {
+        const ElementRecord& record = document.elements_->At(index);
+        return RecordOffsets{record.start + static_cast<uint32_t>(shifts.tailDelta), record.length};
+    }
     const RecordOffsets offsets = Current(shifts, *document.elements_, index, shifts.readHint);
     if (shifts.work > FoldBudget(shifts)) {
         FoldShifts(document);
@@ -157,8 +171,55 @@ void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noe
     shifts.freshFrom = std::max(shifts.freshFrom, taken);
 }
 
+void SettleTail(const MarkupDocument& document) noexcept {
+    RecordShifts& shifts = document.shifts_;
+    const uint32_t delta = static_cast<uint32_t>(shifts.tailDelta);
+    for (int32_t index = shifts.tailFrom; index < document.nextRecord_; ++index)
+        document.elements_->At(index).start += delta;
+    shifts.tailFrom = INT32_MAX;
+    shifts.tailDelta = 0;
+}
+
+bool TakeIntoTail(MarkupDocument& document, int32_t element, uint32_t threshold, int32_t delta) noexcept {
+    RecordShifts& shifts = document.shifts_;
+    if (!shifts.queue.empty() || !shifts.ordered || document.Start(element) >= threshold) return false;
+    // In text order the records after the element start behind the change when the next one does.
+    const int32_t next = element + 1;
+    const int32_t end = document.nextRecord_;
+    if (next < end && document.Start(next) < threshold) return false;
+    int32_t depth = 0;
+    for (int32_t ancestor = document.Record(element).parent; ancestor != 0;
+         ancestor = document.Record(ancestor).parent) {
+        if (++depth > kTailDepth) return false;
+    }
+    ElementTable& table = *document.elements_;
+    const int32_t from = shifts.tailFrom != INT32_MAX ? shifts.tailFrom : next;
+    if (next < from) {
+        // Back: the records between the change and the tail move by this change alone.
+        if (from - next > kTailBack) return false;
+        for (int32_t index = next; index < from; ++index)
+            table.At(index).start += static_cast<uint32_t>(delta);
+    } else {
+        // Forward: the records the tail passes over take its shift.
+        for (int32_t index = from; index < next; ++index)
+            table.At(index).start += static_cast<uint32_t>(shifts.tailDelta);
+        shifts.tailFrom = next;
+    }
+    shifts.tailDelta += delta;
+    if (shifts.tailFrom >= end) {
+        shifts.tailFrom = INT32_MAX;  // nothing behind the change
+        shifts.tailDelta = 0;
+    }
+    // Elements nest by their offsets: those that hold the change are the element's ancestors.
+    for (int32_t ancestor = document.Record(element).parent; ancestor != 0;
+         ancestor = document.Record(ancestor).parent)
+        table.At(ancestor).length += static_cast<uint32_t>(delta);
+    return true;
+}
+
 void FoldShifts(const MarkupDocument& document) noexcept {
     RecordShifts& shifts = document.shifts_;
+    SettleTail(document);
     if (!shifts.queue.empty()) {
         // The lowest threshold from each shift on: a record stored after shift i whose keys lie below
         // it has nothing left to apply (edits that go forward through the text leave most records so).
@@ -189,6 +250,9 @@ void ResetShifts(MarkupDocument& document) noexcept {
     ClearQueue(shifts);
     shifts.splice = RecordShifts::Splice{};
     shifts.fragment = 0;
+    shifts.tailFrom = INT32_MAX;
+    shifts.tailDelta = 0;
+    shifts.ordered = true;  // the parser takes records in text order
     shifts.freshFrom = document.nextRecord_;
     // The parser takes records in the order of their start tags.
     shifts.lastStart = document.nextRecord_ > 1 ? document.elements_->At(document.nextRecord_ - 1).start : 0;

@@ -58,6 +58,15 @@ struct RecordShifts {
     // No record starts after this offset (an upper bound): a change behind it moves only the records
     // that hold it.
     int64_t lastStart = 0;
+    // The tail: while the queue is empty and the records lie in text order, the shift of the last edits
+    // is kept by index alone. Every record from `tailFrom` on starts `tailDelta` units after the start
+    // it stores (its length is its own); an edit further on moves the tail's start over the records
+    // between, so that edits that go forward through the text queue nothing. INT32_MAX: no tail.
+    int32_t tailFrom = INT32_MAX;
+    int32_t tailDelta = 0;
+    // Records 1 to the last one taken start in text order and none was dropped: true from a parse until
+    // an edit that takes or drops records.
+    bool ordered = true;
     bool lazy = true;     // false: every edit walks the records behind it at once
     size_t maxQueue = 0;  // the bound on the queue; 0: a quarter of the records, at least 64
     // The fold's scratch: the lowest threshold from each shift on. Kept with room for the whole queue, so
@@ -66,6 +75,7 @@ struct RecordShifts {
 
     // Whether the record's stored offsets may lag behind the text: it was stored before the last shift.
     bool Lags(int32_t index) const {
+        if (index >= tailFrom) return true;
         if (ZEB_LIKELY(queue.empty() || index >= freshFrom)) return false;
         const size_t at = static_cast<size_t>(index);
         return at >= stamps.size() || stamps[at] != queue.size();
@@ -94,8 +104,19 @@ void ReserveShift(MarkupDocument& document, int32_t records);
 // room of ReserveShift.
 void QueueShift(MarkupDocument& document, uint32_t threshold, int32_t delta) noexcept;
 
-// Applies every queued shift to the records and empties the queue.
+// Applies every queued shift, and the tail, to the records and empties the queue.
 void FoldShifts(const MarkupDocument& document) noexcept;
+
+// Applies the tail to the records it holds: they store their current starts, and there is no tail.
+void SettleTail(const MarkupDocument& document) noexcept;
+
+// Takes the shift of one text change into the tail when the records allow it: an edit of the text
+// alone (no record taken or dropped) at offset `threshold` within `element`, which starts before it,
+// with `delta` units more behind it. Moves the tail's start to the record after `element` and grows
+// the element's ancestors; the element itself is the caller's. False, with nothing changed, when the
+// queue holds shifts, the records may not lie in text order, the tail would have to move back far,
+// or the element lies too deep.
+bool TakeIntoTail(MarkupDocument& document, int32_t element, uint32_t threshold, int32_t delta) noexcept;
 
 // Forgets the queue and the last splice: the table is about to be filled anew.
 void ResetShifts(MarkupDocument& document) noexcept;

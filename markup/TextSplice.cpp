@@ -99,11 +99,18 @@ void CorrectFollowing(DocumentChange& change, int32_t element, int32_t delta, bo
         WalkFollowing(change, element, delta, skipChildren);
         return;
     }
+    // An edit of the text alone, with the records in text order, shifts the records behind it by
+    // index: the tail.
+    if (change.EditsTextAlone() && TakeIntoTail(document, element, threshold, delta)) {
+        change.Record(0).length += static_cast<uint32_t>(delta);
+        return;
+    }
     // The caller may already have given the element offsets in the changed text, where an end can lie
     // in units the change removed: the composed shifts read a record without a stamp in the text before
     // the queue, so the element is stored again, stamped with the queue that holds this shift.
     const bool lags = element < shifts.freshFrom;
     const RecordOffsets own{document.Start(element), document.Length(element)};
+    SettleTail(document);  // the queue starts from the records' own offsets
     QueueShift(document, threshold, delta);
     if (lags) change.SetOffsets(element, own.start, own.length);
     change.Record(0).length += static_cast<uint32_t>(delta);

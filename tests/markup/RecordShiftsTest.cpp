@@ -41,6 +41,9 @@ TEST(RecordShiftsTest, QueueFoldsAtItsBound) {
     MarkupDocument document;
     document.SetShiftPolicy(true, 4);
     SetDocumentText(document, Clips(30).c_str());
+    // An insertion takes a record: from then on text edits, too, queue their shifts.
+    document.cursor = Cursor{0, 1, 0, 1};
+    ASSERT_TRUE(InsertElement(document, Z("end").c_str(), nullptr, 0));
     for (int32_t element = 2, edits = 0; element < 32; element += 3, ++edits) {
         document.cursor = Cursor{document.Record(element).parent, element, 0, 1};
         ASSERT_TRUE(SetAttribute(document, element, Z("id").c_str(), Z("12").c_str()));
@@ -100,6 +103,58 @@ TEST(RecordShiftsTest, EditsInAnyOrderReadAsTheWalkLeavesThem) {
             }
         }
     }
+}
+
+// Text edits on a parsed document go through the tail: a sweep forward queues nothing, steps back a
+// little move the tail's records, jumps back far and structural edits fall back to the queue. Each must
+// read as the walk leaves it.
+TEST(RecordShiftsTest, TextEditsInTheTailReadAsTheWalkLeavesThem) {
+    std::mt19937 random(5);
+    MarkupDocument tailed, walked;
+    walked.SetShiftPolicy(false, 0);
+    SetDocumentText(tailed, Clips(600).c_str());
+    SetDocumentText(walked, Clips(600).c_str());
+    int32_t element = 2;
+    bool sweptWithoutQueue = true;
+    for (int step = 0; step < 3000; ++step) {
+        // Mostly forward, sometimes a step back within the tail's reach, after the first 200 steps
+        // sometimes anywhere; at the end a structural edit settles the tail.
+        const int move = static_cast<int>(random() % (step < 200 ? 18 : 20));
+        const int32_t count = tailed.NextRecord();
+        if (move < 14) {
+            element = element + 1 + static_cast<int32_t>(random() % 3);
+        } else if (move < 18) {
+            element -= static_cast<int32_t>(random() % 40);
+        } else {
+            element = 2 + static_cast<int32_t>(random() % static_cast<uint32_t>(count - 2));
+        }
+        if (element < 2 || element >= count) element = 2;
+        const bool structural = step == 2999;
+        for (MarkupDocument* document : {&tailed, &walked}) {
+            document->cursor = Cursor{document->Record(element).parent, element, 0, 1};
+            if (structural) {
+                InsertElement(*document, Z("n").c_str(), nullptr, 0);
+            } else if (step % 3 != 0) {
+                SetAttribute(*document, element, Z(step % 2 ? "id" : "k").c_str(),
+                             Z(std::string(static_cast<size_t>(step % 9), 'x')).c_str());
+            } else {
+                SetElementText(*document, element, Z(step % 4 ? "text" : "").c_str());
+            }
+        }
+        if (step < 200 && !tailed.Shifts().queue.empty()) sweptWithoutQueue = false;
+        ASSERT_EQ(tailed.Text(), walked.Text()) << "step " << step;
+        for (int read = 0; read < 4; ++read) {
+            const int32_t r = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(count - 1));
+            ASSERT_EQ(tailed.Start(r), walked.Start(r)) << "step " << step << ", record " << r;
+            ASSERT_EQ(tailed.Length(r), walked.Length(r)) << "step " << step << ", record " << r;
+        }
+        if (step % 100 == 99 || structural) {
+            ASSERT_EQ(test::DescribeTableDifference(tailed, walked), "") << "step " << step;
+            ASSERT_EQ(test::DescribeTableDifference(tailed), "") << "step " << step;
+        }
+    }
+    EXPECT_TRUE(sweptWithoutQueue);
+    EXPECT_EQ(tailed.Shifts().tailFrom, INT32_MAX);  // settled by the insertion
 }
 
 }  // namespace
