@@ -2,6 +2,8 @@
 // a fresh document (the text is put there outside the timed region): the parse itself, table growth
 // included. "zebxml-set" times SetDocumentText from a NUL-terminated string: the length scan and the
 // copy of the text that a host's in-memory load makes, then the parse.
+#include <memory>
+
 #include "ParseCase.h"
 #include "markup/Parser.h"
 #include "tests/support/UnparsedText.h"

@@ -22,7 +22,7 @@ void DocumentChange::GrowToTake(ElementTable& table, int32_t next) {
 }
 
 int32_t DocumentChange::TakeGrowing() {
-    GrowToTake(*document_.elements_, document_.nextRecord_);
+    GrowToTake(document_.elements_, document_.nextRecord_);
     return document_.nextRecord_++;
 }
 
@@ -33,7 +33,7 @@ void DocumentChange::RestartRecords() noexcept {
 
 void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
     MarkupDocument& document = document_;
-    ElementTable& table = *document.elements_;
+    ElementTable& table = document.elements_;
     // The growth that taking the records one by one would give.
     for (int32_t i = 0; i < needs.records; ++i) {
         const int32_t next = document.nextRecord_ + i;
@@ -117,7 +117,7 @@ void DocumentChange::BecomeEmpty() noexcept {
     document.nextRecord_ = 1;
     // The table keeps the room it has (never less than the empty document's); record 0 is the empty
     // document's.
-    if (document.elements_->Count() > 0) document.elements_->At(0) = ElementRecord{};
+    if (document.elements_.Count() > 0) document.elements_.At(0) = ElementRecord{};
     ResetShifts(document);
 }
 

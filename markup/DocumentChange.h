@@ -63,7 +63,7 @@ class DocumentChange {
     // Preparing. Hands out record NextRecord(), growing the table by half when it is full; the caller
     // fills every field.
     int32_t TakeRecord() {
-        if (ZEB_LIKELY(document_.nextRecord_ != document_.elements_->Count())) return document_.nextRecord_++;
+        if (ZEB_LIKELY(document_.nextRecord_ != document_.elements_.Count())) return document_.nextRecord_++;
         return TakeGrowing();
     }
     // A replacement's text, to be filled before the parse.
@@ -78,11 +78,11 @@ class DocumentChange {
         if (PaddedRoom(text) < text.size()) text.reserve(text.size() + kTextPadding);
     }
     // The table itself, for the parser filling records it has taken.
-    ElementTable& Table() { return *document_.elements_; }
+    ElementTable& Table() { return document_.elements_; }
     // Starts the parse of the whole text: every record from 1 on is handed out again.
     void RestartRecords() noexcept;
     // Puts another table in place of the document's.
-    void SwapTable(ElementTable& table) noexcept { document_.elements_->Swap(table); }
+    void SwapTable(ElementTable& table) noexcept { document_.elements_.Swap(table); }
     void Reserve(const ChangeNeeds& needs) {
         // Most changes find all the room there already: checked here, taken out of line.
         const MarkupDocument& document = document_;
@@ -93,7 +93,7 @@ class DocumentChange {
         const bool shifting = !shifts.queue.empty() || needs.changeEnd <= shifts.lastStart;
         // With a gap the string keeps its size: the gap takes what the text gains.
         const size_t room = document.shown_ ? PaddedRoom(document.text_) : document.text_.size();
-        if (ZEB_UNLIKELY(records > document.elements_->Count() || LongTags(needs) ||
+        if (ZEB_UNLIKELY(records > document.elements_.Count() || LongTags(needs) ||
                          (shifting && !shifts.HasRoom(records)) || needs.textLength > room))
             ReserveRoom(needs, shifting);
     }
@@ -103,10 +103,10 @@ class DocumentChange {
     // moves to `offset` first; else in the string itself, which outgrowing its capacity gets new length
     // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records.
     void Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept;
-    ElementRecord& Record(int32_t index) noexcept { return document_.elements_->At(index); }
+    ElementRecord& Record(int32_t index) noexcept { return document_.elements_.At(index); }
     void SetOffsets(int32_t index, uint32_t start, uint32_t length) noexcept {
         if (ZEB_LIKELY(!document_.shifts_.Lags(index))) {
-            ElementRecord& record = document_.elements_->At(index);
+            ElementRecord& record = document_.elements_.At(index);
             record.start = start;
             record.length = length;
         } else {
@@ -120,13 +120,13 @@ class DocumentChange {
         SetOffsets(index, document_.Start(index), length);
     }
     void SetStartTagLength(int32_t index, uint32_t length) noexcept {
-        document_.elements_->SetStartTagLength(index, length);
+        document_.elements_.SetStartTagLength(index, length);
     }
     void SetEndTagLength(int32_t index, uint32_t length) noexcept {
-        document_.elements_->SetEndTagLength(index, length);
+        document_.elements_.SetEndTagLength(index, length);
     }
     void SetTagLengths(int32_t index, uint32_t startTag, uint32_t endTag) noexcept {
-        document_.elements_->SetTagLengths(index, startTag, endTag);
+        document_.elements_.SetTagLengths(index, startTag, endTag);
     }
     RecordShifts& Shifts() noexcept { return document_.shifts_; }
     // The change is whole: nothing is given back.

@@ -270,8 +270,26 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
         out.append(text, length);
         return;
     }
-    // The result's length first, so the string grows once and is written in place.
     const size_t base = out.size();
+    constexpr size_t kShortSpan = 64;
+    if (length - at <= kShortSpan) {
+        // A short rest is written in one pass into room for its longest escaping (six units a unit),
+        // which is cut to what was written.
+        out.resize(base + at + 6 * (length - at));
+        ZChar* to = CopyUnits(out.data() + base, text, at);
+        for (size_t i = at; i < length; ++i) {
+            const ZChar unit = text[i];
+            if (IsEscaped<AttributeMode>(unit)) {
+                const Replacement replacement = ReplacementOf(unit);
+                to = CopyUnits(to, replacement.text, replacement.length);
+            } else {
+                *to++ = unit;
+            }
+        }
+        out.resize(static_cast<size_t>(to - out.data()));
+        return;
+    }
+    // The result's length first, so the string grows once and is written in place.
     out.resize(base + length + AddedUnits<AttributeMode>(text, at, length));
     WriteEscaped<AttributeMode>(out.data() + base, text, 0, at, length);
 }

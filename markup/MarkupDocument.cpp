@@ -9,7 +9,7 @@
 namespace zeb {
 
 // Starts as the parsed empty text: room for 8 records, record 0 all zero, NextRecord() 1, empty log.
-MarkupDocument::MarkupDocument() : elements_(new ElementTable) {
+MarkupDocument::MarkupDocument() {
     SetDocumentText(*this, nullptr);
 }
 

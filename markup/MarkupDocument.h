@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "markup/AttributeCache.h"
 #include "markup/ElementTable.h"
@@ -94,7 +93,7 @@ class MarkupDocument {
     // it is.
     ZString CopyText(uint32_t from, uint32_t count) const;
 
-    const ElementTable& Table() const { return *elements_; }
+    const ElementTable& Table() const { return elements_; }
     // Counts the committed changes (and the replacements that fell back to the empty document): what
     // was read at one count holds until the next.
     uint64_t Changes() const { return changes_; }
@@ -115,21 +114,21 @@ class MarkupDocument {
 
     // Links, flags and tag lengths are read in the record itself; offsets through the accessors below,
     // which apply the corrections edits have queued.
-    const ElementRecord& Record(int32_t index) const { return elements_->At(index); }
+    const ElementRecord& Record(int32_t index) const { return elements_.At(index); }
     uint32_t Start(int32_t index) const {
-        const ElementRecord& record = elements_->At(index);
+        const ElementRecord& record = elements_.At(index);
         if (ZEB_LIKELY(!shifts_.Lags(index))) return record.start;
         if (index >= shifts_.tailFrom) return record.start + static_cast<uint32_t>(shifts_.tailDelta);
         return ShiftedOffsets(*this, index).start;
     }
     uint32_t Length(int32_t index) const {
         // The tail moves starts only.
-        if (ZEB_LIKELY(!shifts_.Lags(index) || index >= shifts_.tailFrom)) return elements_->At(index).length;
+        if (ZEB_LIKELY(!shifts_.Lags(index) || index >= shifts_.tailFrom)) return elements_.At(index).length;
         return ShiftedOffsets(*this, index).length;
     }
     uint32_t End(int32_t index) const { return Start(index) + Length(index); }
-    uint32_t StartTagLength(int32_t index) const { return elements_->StartTagLength(index); }
-    uint32_t EndTagLength(int32_t index) const { return elements_->EndTagLength(index); }
+    uint32_t StartTagLength(int32_t index) const { return elements_.StartTagLength(index); }
+    uint32_t EndTagLength(int32_t index) const { return elements_.EndTagLength(index); }
 
   private:
     friend class DocumentChange;
@@ -155,7 +154,8 @@ class MarkupDocument {
     mutable uint32_t gapStart_ = 0;
     mutable uint32_t gapLength_ = 0;
     bool shown_ = false;  // a host holds the text string (slot 7): no gap from then on
-    std::unique_ptr<ElementTable> elements_;
+    // Mutable for the shift code, which folds into the records what reads have left pending.
+    mutable ElementTable elements_;
     int32_t nextRecord_ = 1;
     uint64_t changes_ = 0;
     mutable AttributeCache attributes_;

@@ -115,22 +115,22 @@ void ClearQueue(RecordShifts& shifts) noexcept {
 RecordOffsets ShiftedOffsets(const MarkupDocument& document, int32_t index) noexcept {
     RecordShifts& shifts = document.shifts_;
     if (index >= shifts.tailFrom) {
-        const ElementRecord& record = document.elements_->At(index);
+        const ElementRecord& record = document.elements_.At(index);
         return RecordOffsets{record.start + static_cast<uint32_t>(shifts.tailDelta), record.length};
     }
-    const RecordOffsets offsets = Current(shifts, *document.elements_, index, shifts.readHint);
+    const RecordOffsets offsets = Current(shifts, document.elements_, index, shifts.readHint);
     if (shifts.work > FoldBudget(shifts)) {
         FoldShifts(document);
     } else if (index != 0 && static_cast<size_t>(index) < shifts.stamps.capacity()) {
         // Kept, so that the next reads of the record (an edit reads its element several times) cost
         // nothing until the next shift.
-        Store(shifts, *document.elements_, index, offsets);
+        Store(shifts, document.elements_, index, offsets);
     }
     return offsets;
 }
 
 void StoreOffsets(MarkupDocument& document, int32_t index, RecordOffsets offsets) noexcept {
-    Store(document.shifts_, *document.elements_, index, offsets);
+    Store(document.shifts_, document.elements_, index, offsets);
 }
 
 void ReserveShift(MarkupDocument& document, int32_t records) {
@@ -175,7 +175,7 @@ void SettleTail(const MarkupDocument& document) noexcept {
     RecordShifts& shifts = document.shifts_;
     const uint32_t delta = static_cast<uint32_t>(shifts.tailDelta);
     for (int32_t index = shifts.tailFrom; index < document.nextRecord_; ++index)
-        document.elements_->At(index).start += delta;
+        document.elements_.At(index).start += delta;
     shifts.tailFrom = INT32_MAX;
     shifts.tailDelta = 0;
 }
@@ -192,7 +192,7 @@ bool TakeIntoTail(MarkupDocument& document, int32_t element, uint32_t threshold,
          ancestor = document.Record(ancestor).parent) {
         if (++depth > kTailDepth) return false;
     }
-    ElementTable& table = *document.elements_;
+    ElementTable& table = document.elements_;
     const int32_t from = shifts.tailFrom != INT32_MAX ? shifts.tailFrom : next;
     if (next < from) {
         // Back: the records between the change and the tail move by this change alone.
@@ -231,13 +231,13 @@ void FoldShifts(const MarkupDocument& document) noexcept {
         // Records mostly lie in text order, so the hint carries each search over to the next record.
         size_t hint = 0;
         const int64_t firstMoved = shifts.composed.FirstMoved();
-        const int32_t end = std::min(shifts.freshFrom, document.elements_->Count());
+        const int32_t end = std::min(shifts.freshFrom, document.elements_.Count());
         for (int32_t index = 1; index < end; ++index) {
-            ElementRecord& record = document.elements_->At(index);
+            ElementRecord& record = document.elements_.At(index);
             const size_t seen = StampOf(shifts, index);
             const int64_t low = seen != 0 ? lows[seen] : firstMoved;
             if (EndKey(record.start, record.length) < low && StartKey(record.start) < low) continue;
-            const RecordOffsets offsets = Current(document.shifts_, *document.elements_, index, hint);
+            const RecordOffsets offsets = Current(document.shifts_, document.elements_, index, hint);
             record.start = offsets.start;
             record.length = offsets.length;
         }
@@ -255,7 +255,7 @@ void ResetShifts(MarkupDocument& document) noexcept {
     shifts.ordered = true;  // the parser takes records in text order
     shifts.freshFrom = document.nextRecord_;
     // The parser takes records in the order of their start tags.
-    shifts.lastStart = document.nextRecord_ > 1 ? document.elements_->At(document.nextRecord_ - 1).start : 0;
+    shifts.lastStart = document.nextRecord_ > 1 ? document.elements_.At(document.nextRecord_ - 1).start : 0;
 }
 
 }  // namespace zeb
