@@ -1,5 +1,5 @@
-// A new element's markup in one allocation: the name's and the escaped text's lengths are known before
-// any unit is written.
+// A new element's markup in one allocation: the name's length and the escaped text's (or, for a short
+// text, its longest) are known before any unit is written.
 #include "markup/ElementMarkup.h"
 
 #include "markup/Escaping.h"
@@ -19,23 +19,28 @@ ElementTagLengths BuildElementMarkup(ZString& out, const ZChar* name, const ZCha
     const size_t nameLength = TextLength(name);
     const bool empty = text == nullptr || *text == 0;
     const size_t textLength = empty ? 0 : TextLength(text);
-    const size_t escapedLength = empty ? 0 : EscapedLength(text, textLength, false);
-    const size_t length = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedLength;
+    // A short text is given room for its longest escaping (a unit becomes at most five), which spares
+    // measuring it first; the markup is then cut to what was written.
+    constexpr size_t kShortText = 256;
+    const size_t escapedRoom =
+        textLength <= kShortText ? 5 * textLength : EscapedLength(text, textLength, false);
+    const size_t room = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedRoom;
     out.clear();
-    out.reserve(length + spare);
-    out.resize(length);
+    out.reserve(room + spare);
+    out.resize(room);
     ZChar* to = out.data();
     *to++ = '<';
     to = Put(to, name, nameLength);
     if (empty) {
         Put(to, ZEB_T("/>"), 2);
-        return {static_cast<uint32_t>(length), 0};
+        return {static_cast<uint32_t>(room), 0};
     }
     *to++ = '>';
     to = WriteEscapedText(to, text, textLength, false);
     to = Put(to, ZEB_T("</"), 2);
     to = Put(to, name, nameLength);
-    *to = '>';
+    *to++ = '>';
+    out.resize(static_cast<size_t>(to - out.data()));
     return {static_cast<uint32_t>(nameLength + 2), static_cast<uint32_t>(nameLength + 3)};
 }
 
