@@ -113,7 +113,7 @@ class MarkupDocument {
     }
 
     // Links, flags and tag lengths are read in the record itself; offsets through the accessors below,
-    // which apply the corrections edits have queued.
+    // which apply the corrections edits have left pending (the shift queue and the tail).
     const ElementRecord& Record(int32_t index) const { return elements_.At(index); }
     uint32_t Start(int32_t index) const {
         const ElementRecord& record = elements_.At(index);

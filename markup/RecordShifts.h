@@ -3,7 +3,8 @@
 // of a record's offsets applies the shifts that record has not seen yet. When the queue grows past a
 // bound, or the reads have spent as much as one pass would cost, one pass folds every shift into the
 // records. A caller never sees the difference: every offset is read and written through the
-// document's accessors, which come here whenever shifts are pending.
+// document's accessors, which come here whenever shifts are pending. Edits of the text alone on a
+// parsed document keep their shift as a tail instead (see tailFrom), which a read applies by one add.
 //
 // Offsets are mapped as keys: a start s as 2s and an end e (start + length) as 2e - 1, and a shift at
 // text offset t as "keys from 2t on move by 2d". So a start at t moves and an end at t does not: an
