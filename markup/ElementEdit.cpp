@@ -98,11 +98,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const size_t valueLength = TextLength(valueText);
 
     const size_t nameLength = TextLength(name);
-    // A short value is given room for its longest escaping (a unit becomes at most six), which spares
-    // measuring it first.
-    constexpr size_t kShortValue = 256;
-    const size_t escapedRoom =
-        valueLength <= kShortValue ? 6 * valueLength : EscapedLength(valueText, valueLength, true);
+    const size_t escapedRoom = EscapedRoom(valueText, valueLength, true);
     // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
     EditTextUse use(document);
     ZString& replacement = use.Text();

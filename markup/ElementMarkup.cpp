@@ -1,5 +1,5 @@
-// A new element's markup in one allocation: the name's length and the escaped text's (or, for a short
-// text, its longest) are known before any unit is written.
+// A new element's markup in one allocation: the name's length and room for the escaped text are known
+// before any unit is written; the markup is cut to what was written.
 #include "markup/ElementMarkup.h"
 
 #include "markup/Escaping.h"
@@ -19,11 +19,7 @@ ElementTagLengths BuildElementMarkup(ZString& out, const ZChar* name, const ZCha
     const size_t nameLength = TextLength(name);
     const bool empty = text == nullptr || *text == 0;
     const size_t textLength = empty ? 0 : TextLength(text);
-    // A short text is given room for its longest escaping (a unit becomes at most five), which spares
-    // measuring it first; the markup is then cut to what was written.
-    constexpr size_t kShortText = 256;
-    const size_t escapedRoom =
-        textLength <= kShortText ? 5 * textLength : EscapedLength(text, textLength, false);
+    const size_t escapedRoom = empty ? 0 : EscapedRoom(text, textLength, false);
     const size_t room = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedRoom;
     out.clear();
     out.reserve(room + spare);

@@ -273,9 +273,9 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
     const size_t base = out.size();
     constexpr size_t kShortSpan = 64;
     if (length - at <= kShortSpan) {
-        // A short rest is written in one pass into room for its longest escaping (six units a unit),
-        // which is cut to what was written.
-        out.resize(base + at + 6 * (length - at));
+        // A short rest is written in one pass into room for its longest escaping, which is cut to what
+        // was written.
+        out.resize(base + at + LongestEscape(AttributeMode) * (length - at));
         ZChar* to = CopyUnits(out.data() + base, text, at);
         for (size_t i = at; i < length; ++i) {
             const ZChar unit = text[i];

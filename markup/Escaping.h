@@ -21,6 +21,19 @@ void AppendEscapedText(ZString& out, const ZChar* text, size_t length, bool attr
 // The number of units EscapeText makes of the `length` units at `text`.
 size_t EscapedLength(const ZChar* text, size_t length, bool attributeMode);
 
+// The most units one unit escapes to: &quot; and &apos; in attribute mode, &amp; in text mode.
+constexpr size_t LongestEscape(bool attributeMode) {
+    return attributeMode ? 6 : 5;
+}
+
+// Room enough for EscapeText's result of the `length` units at `text`: for a short text the longest
+// its units can escape to, which spares measuring it first; for a long one EscapedLength.
+inline size_t EscapedRoom(const ZChar* text, size_t length, bool attributeMode) {
+    constexpr size_t kShortText = 256;
+    return length <= kShortText ? LongestEscape(attributeMode) * length
+                                : EscapedLength(text, length, attributeMode);
+}
+
 // Writes EscapeText's result for the `length` units at `text` at `to`, which has room for EscapedLength
 // units; returns the end of what it wrote.
 ZChar* WriteEscapedText(ZChar* to, const ZChar* text, size_t length, bool attributeMode);

@@ -88,6 +88,7 @@ TEST(EscapeText, LengthWriterAndAppendAgree) {
                     const ZString expected = EscapedByDefinition(text, attributeMode);
                     EXPECT_EQ(EscapeText(text.c_str(), attributeMode), expected);
                     EXPECT_EQ(EscapedLength(text.data(), text.size(), attributeMode), expected.size());
+                    EXPECT_GE(EscapedRoom(text.data(), text.size(), attributeMode), expected.size());
                     ZString written(expected.size() + 1, ZChar('#'));
                     const ZChar* end =
                         WriteEscapedText(written.data(), text.data(), text.size(), attributeMode);
@@ -100,6 +101,10 @@ TEST(EscapeText, LengthWriterAndAppendAgree) {
             }
         }
     }
+    // Past the short texts the room is the measured length itself.
+    const ZString quotes(300, ZChar('"'));
+    EXPECT_EQ(EscapedRoom(quotes.data(), quotes.size(), true), 300u * 6);
+    EXPECT_EQ(EscapedRoom(quotes.data(), quotes.size(), false), 300u);
 }
 
 TEST(EscapeText, UnescapeRestoresTheInput) {
