@@ -9,20 +9,44 @@ namespace zeb {
 
 namespace {
 
+// "00" to "99", two units a pair: the digits are written two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `magnitude` to end just before `end` and returns where they begin.
+template <typename Unsigned>
+ZChar* WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
+    while (magnitude >= 100) {
+        const unsigned pair = static_cast<unsigned>(magnitude % 100) * 2;
+        magnitude /= 100;
+        *--end = static_cast<ZChar>(kDigitPairs[pair + 1]);
+        *--end = static_cast<ZChar>(kDigitPairs[pair]);
+    }
+    if (magnitude >= 10) {
+        const unsigned pair = static_cast<unsigned>(magnitude) * 2;
+        *--end = static_cast<ZChar>(kDigitPairs[pair + 1]);
+        *--end = static_cast<ZChar>(kDigitPairs[pair]);
+    } else {
+        *--end = static_cast<ZChar>('0' + magnitude);
+    }
+    return end;
+}
+
 // Writes the decimal text of a 64-bit value into `text` (room for 21 units) and returns its length;
-// works on the unsigned magnitude so INT64_MIN is exact.
+// works on the unsigned magnitude so INT64_MIN is exact. Values that fit in 32 bits, all but the
+// rarest, take 32-bit divisions.
 size_t DecimalText(ZChar* text, int64_t value) {
     ZChar digits[20];
-    size_t count = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-        digits[count++] = static_cast<ZChar>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    ZChar* const end = digits + 20;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const ZChar* first = magnitude <= UINT32_MAX ? WriteDigitsBackward(end, static_cast<uint32_t>(magnitude))
+                                                 : WriteDigitsBackward(end, magnitude);
     size_t length = 0;
     if (value < 0) text[length++] = '-';
-    while (count > 0)
-        text[length++] = digits[--count];
+    while (first != end)
+        text[length++] = *first++;
     return length;
 }
 
@@ -99,9 +123,14 @@ ZString FormatWide(const ZChar* format, ...) {
 
 size_t FormatDecimal(ZChar* buffer, size_t capacity, int32_t value) {
     if (buffer == nullptr || capacity == 0) return 0;
+    if (capacity >= 12) {
+        const size_t length = DecimalText(buffer, value);
+        buffer[length] = 0;
+        return length;
+    }
     ZChar text[21];
-    size_t length = DecimalText(text, value);
-    size_t count = length < capacity - 1 ? length : capacity - 1;
+    const size_t length = DecimalText(text, value);
+    const size_t count = length < capacity - 1 ? length : capacity - 1;
     std::char_traits<ZChar>::copy(buffer, text, count);
     buffer[count] = 0;
     return count;

@@ -33,6 +33,37 @@ TEST(WideFormat, DecimalIntoBoundedBuffer) {
     ZChar buffer[12];
     EXPECT_EQ(zeb::FormatDecimal(buffer, 12, INT_MIN), 11u);
     EXPECT_EQ(ZString(buffer), ZEB_T("-2147483648"));
+    // Every digit count, both signs, and the pairs' edges, against the standard library's text.
+    for (int64_t value : {0LL,
+                          7LL,
+                          9LL,
+                          10LL,
+                          42LL,
+                          99LL,
+                          100LL,
+                          101LL,
+                          999LL,
+                          1000LL,
+                          12345LL,
+                          99999LL,
+                          100000LL,
+                          1234567LL,
+                          10000000LL,
+                          123456789LL,
+                          2147483647LL,
+                          4294967295LL,
+                          4294967296LL,
+                          9223372036854775807LL,
+                          -9223372036854775807LL - 1}) {
+        for (int64_t number : {value, value == INT64_MIN ? value : -value}) {
+            const std::string expected = std::to_string(number);
+            EXPECT_EQ(FormatWide(ZEB_T("%lld"), static_cast<long long>(number)),
+                      ZString(expected.begin(), expected.end()));
+            if (number < INT32_MIN || number > INT32_MAX) continue;
+            EXPECT_EQ(zeb::FormatDecimal(buffer, 12, static_cast<int32_t>(number)), expected.size());
+            EXPECT_EQ(ZString(buffer), ZString(expected.begin(), expected.end()));
+        }
+    }
     ZChar small[4];
     EXPECT_EQ(zeb::FormatDecimal(small, 4, 12345), 3u);
     EXPECT_EQ(ZString(small), ZEB_T("123"));
