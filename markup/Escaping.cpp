@@ -263,6 +263,32 @@ ZChar* WriteEscaped(ZChar* to, const ZChar* text, size_t from, size_t at, size_t
     return CopyUnits(to, text + from, length - from);
 }
 
+// A rest this short (from the first unit to replace on) is written in one pass, without a search per
+// replaced unit.
+constexpr size_t kShortRest = 64;
+
+// Writes the units of [at, length), `at` being the first that escaping replaces, in one pass.
+template <bool AttributeMode>
+ZChar* WriteShortRest(ZChar* to, const ZChar* text, size_t at, size_t length) {
+    for (size_t i = at; i < length; ++i) {
+        const ZChar unit = text[i];
+        if (IsEscaped<AttributeMode>(unit)) {
+            const Replacement replacement = ReplacementOf(unit);
+            to = CopyUnits(to, replacement.text, replacement.length);
+        } else {
+            *to++ = unit;
+        }
+    }
+    return to;
+}
+
+template <bool AttributeMode>
+ZChar* WriteEscapedAt(ZChar* to, const ZChar* text, size_t length) {
+    const size_t at = FindEscaped<AttributeMode>(text, 0, length);
+    if (length - at > kShortRest) return WriteEscaped<AttributeMode>(to, text, 0, at, length);
+    return WriteShortRest<AttributeMode>(CopyUnits(to, text, at), text, at, length);
+}
+
 template <bool AttributeMode>
 void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
     const size_t at = FindEscaped<AttributeMode>(text, 0, length);
@@ -271,21 +297,11 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
         return;
     }
     const size_t base = out.size();
-    constexpr size_t kShortSpan = 64;
-    if (length - at <= kShortSpan) {
-        // A short rest is written in one pass into room for its longest escaping, which is cut to what
-        // was written.
+    if (length - at <= kShortRest) {
+        // Into room for the rest's longest escaping, which is cut to what was written.
         out.resize(base + at + LongestEscape(AttributeMode) * (length - at));
-        ZChar* to = CopyUnits(out.data() + base, text, at);
-        for (size_t i = at; i < length; ++i) {
-            const ZChar unit = text[i];
-            if (IsEscaped<AttributeMode>(unit)) {
-                const Replacement replacement = ReplacementOf(unit);
-                to = CopyUnits(to, replacement.text, replacement.length);
-            } else {
-                *to++ = unit;
-            }
-        }
+        ZChar* const to =
+            WriteShortRest<AttributeMode>(CopyUnits(out.data() + base, text, at), text, at, length);
         out.resize(static_cast<size_t>(to - out.data()));
         return;
     }
@@ -386,9 +402,24 @@ inline bool HoldsMarkup(const ZChar* text, uint32_t length) {
     return false;
 }
 
+// The reference at the '&' at `at` (a reference of none: 0 units, the '&' stays literal), decoded into
+// `value`; with StopAtMarkup, -1 when the '&' is a '<', or a numeric reference takes one in before its
+// ';' (&#3<;).
+template <bool StopAtMarkup>
+inline int32_t ReferenceAt(const ZChar* text, uint32_t at, uint32_t length, uint32_t& value) {
+    if (StopAtMarkup && text[at] == '<') return -1;
+    uint32_t units = PredefinedReference(text + at, length - at, value);
+    if (units == 0) {
+        units = Reference(text + at, length - at, value);
+        if (StopAtMarkup && units != 0 && HoldsMarkup(text + at, units)) return -1;
+    }
+    return static_cast<int32_t>(units);
+}
+
 // One pass: text without references is copied as it stands, the search jumping from one '&' to the
-// next, and a decoded '&' does not start a new reference. With StopAtMarkup a '<' anywhere in the span
-// leaves `out` as it was and makes the result false.
+// next (a short rest goes unit by unit, without a search per reference), and a decoded '&' does not
+// start a new reference. With StopAtMarkup a '<' anywhere in the span leaves `out` as it was and makes
+// the result false.
 template <bool StopAtMarkup>
 bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
     uint32_t at = FindReference<StopAtMarkup>(text, 0, length);
@@ -396,39 +427,40 @@ bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
         out.append(text, length);
         return true;
     }
-    if (StopAtMarkup && text[at] == '<') return false;
     // Every reference is at least four units and decodes to at most two, so the result fits in the
     // span's length; the string is cut to what was written at the end.
     const size_t base = out.size();
     out.resize(base + length);
     ZChar* const begin = out.data() + base;
-    ZChar* to = begin;
-    uint32_t run = 0;  // start of the units not yet copied
+    ZChar* to = CopyUnits(begin, text, at);
+    const bool shortRest = length - at <= kShortRest;
     while (at < length) {
-        if (StopAtMarkup && text[at] == '<') {
+        const ZChar unit = text[at];
+        if (shortRest && unit != '&' && !(StopAtMarkup && unit == '<')) {
+            *to++ = unit;
+            ++at;
+            continue;
+        }
+        uint32_t value = 0;
+        const int32_t units = ReferenceAt<StopAtMarkup>(text, at, length, value);
+        if (units < 0) {
             out.resize(base);
             return false;
         }
-        uint32_t value = 0;
-        uint32_t units = PredefinedReference(text + at, length - at, value);
-        if (units == 0) {
-            units = Reference(text + at, length - at, value);
-            // A numeric reference may take in a '<' before its ';' (&#3<;).
-            if (StopAtMarkup && units != 0 && HoldsMarkup(text + at, units)) {
-                out.resize(base);
-                return false;
-            }
-        }
         uint32_t next = at + 1;
-        if (units != 0) {
-            to = CopyUnits(to, text + run, at - run);
+        if (units == 0) {
+            *to++ = unit;
+        } else {
             to = WriteCodePoint(to, value);
-            run = at + units;
-            next = run;
+            next = at + static_cast<uint32_t>(units);
+        }
+        if (shortRest) {
+            at = next;
+            continue;
         }
         at = FindReference<StopAtMarkup>(text, next, length);
+        to = CopyUnits(to, text + next, at - next);
     }
-    to = CopyUnits(to, text + run, length - run);
     out.resize(base + static_cast<size_t>(to - begin));
     return true;
 }
@@ -451,8 +483,7 @@ void AppendEscapedText(ZString& out, const ZChar* text, size_t length, bool attr
 }
 
 ZChar* WriteEscapedText(ZChar* to, const ZChar* text, size_t length, bool attributeMode) {
-    if (attributeMode) return WriteEscaped<true>(to, text, 0, FindEscaped<true>(text, 0, length), length);
-    return WriteEscaped<false>(to, text, 0, FindEscaped<false>(text, 0, length), length);
+    return attributeMode ? WriteEscapedAt<true>(to, text, length) : WriteEscapedAt<false>(to, text, length);
 }
 
 size_t EscapedLength(const ZChar* text, size_t length, bool attributeMode) {

@@ -145,9 +145,12 @@ TEST(UnescapeText, DecodesReferences) {
         // Line ends, white space and markup characters are left alone.
         {ZEB_T(" a\r\n\t<b> "), ZEB_T(" a\r\n\t<b> ")},
     };
+    // Short texts decode unit by unit, long ones search from reference to reference: both alike.
+    const ZString filler(70, ZChar('y'));
     for (const UnescapeCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(ZString(c.input)));
         EXPECT_EQ(Unescape(c.input), c.expected);
+        EXPECT_EQ(Unescape(c.input + filler), c.expected + filler);
     }
 }
 
@@ -242,10 +245,12 @@ TEST(UnescapeText, CharacterDataStopsAtMarkup) {
                                    ZEB_T("&amp;&lt;x<!--c-->"),
                                    ZEB_T("no reference here, but a < at unit 33")};
     for (const ZChar* input : markup) {
-        SCOPED_TRACE(testing::PrintToString(ZString(input)));
-        ZString out = ZEB_T("pre");
-        EXPECT_FALSE(AppendUnescapedCharacterData(out, input, static_cast<uint32_t>(ZString(input).size())));
-        EXPECT_EQ(out, ZEB_T("pre"));
+        for (const ZString& text : {ZString(input), input + ZString(70, ZChar('y'))}) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            ZString out = ZEB_T("pre");
+            EXPECT_FALSE(AppendUnescapedCharacterData(out, text.data(), static_cast<uint32_t>(text.size())));
+            EXPECT_EQ(out, ZEB_T("pre"));
+        }
     }
     // A '<' at every place of long spans too, with and without a reference in front of it.
     for (size_t length : {size_t{64}, size_t{100}, size_t{137}}) {
