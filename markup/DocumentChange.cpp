@@ -44,6 +44,8 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
             table.ReserveLongTags(tags.record, tags.startTag, tags.endTag);
     }
     if (shifting) ReserveShift(document, document.nextRecord_ + needs.records);
+    if (document.shown_ && needs.writtenRoom > document.editText_.capacity())
+        document.editText_.reserve(needs.writtenRoom);
     const size_t length = needs.textLength;
     if (!document.shown_) {
         if (length > document.text_.size()) WidenGap(length - document.TextLength());
@@ -82,9 +84,14 @@ void DocumentChange::WidenGap(size_t needed) {
     document.gapLength_ = static_cast<uint32_t>(gap);
 }
 
+void DocumentChange::ReleaseEditText() noexcept {
+    constexpr size_t kKeptUnits = 4096;
+    ZString& scratch = document_.editText_;
+    if (scratch.capacity() > kKeptUnits) ZString().swap(scratch);
+}
+
 void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept {
-    document_.shifts_.splice = RecordShifts::Splice{
-        offset + count, static_cast<int32_t>(text.size()) - static_cast<int32_t>(count), true};
+    NoteSplice(offset, count, text.size());
     const MarkupDocument& document = document_;
     if (!document.shown_) {
         // Within the gap Reserve made wide enough: the removed units join it, the new ones leave it.

@@ -24,6 +24,7 @@ struct ChangeNeeds {
     size_t textLength = 0;   // the text's length after the splice
     uint32_t changeEnd = 0;  // the first unit after the replaced ones, in the text before the splice
     int32_t records = 0;     // records the commit takes
+    size_t writtenRoom = 0;  // the most units a SpliceWritten writes (textLength counts them all)
     // Records whose tag lengths the commit sets, with the lengths (0 for none).
     struct TagLengths {
         int32_t record = 0;
@@ -93,8 +94,10 @@ class DocumentChange {
         const bool shifting = !shifts.queue.empty() || needs.changeEnd <= shifts.lastStart;
         // With a gap the string keeps its size: the gap takes what the text gains.
         const size_t room = document.shown_ ? PaddedRoom(document.text_) : document.text_.size();
+        // A host holding the text: what SpliceWritten writes goes to the edit text first.
+        const bool writes = document.shown_ && needs.writtenRoom > document.editText_.capacity();
         if (ZEB_UNLIKELY(records > document.elements_.Count() || LongTags(needs) ||
-                         (shifting && !shifts.HasRoom(records)) || needs.textLength > room))
+                         (shifting && !shifts.HasRoom(records)) || needs.textLength > room || writes))
             ReserveRoom(needs, shifting);
     }
 
@@ -103,6 +106,29 @@ class DocumentChange {
     // moves to `offset` first; else in the string itself, which outgrowing its capacity gets new length
     // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records.
     void Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept;
+    // Replaces `count` units at `offset` with what `write(to)` writes at `to`, returning the end of what
+    // it wrote: at most `room` units, the needs.writtenRoom that Reserve counted into the text's length.
+    // Without a host holding the text they are written into the gap itself; else into the document's
+    // edit text, then spliced in. Returns the number of units written.
+    template <typename Write>
+    uint32_t SpliceWritten(uint32_t offset, uint32_t count, size_t room, Write&& write) noexcept {
+        const MarkupDocument& document = document_;
+        if (ZEB_LIKELY(!document.shown_)) {
+            document.MoveGap(offset);
+            ZChar* const to = document.text_.data() + offset;
+            const uint32_t written = static_cast<uint32_t>(write(to) - to);
+            document.gapStart_ = offset + written;
+            document.gapLength_ = document.gapLength_ + count - written;
+            NoteSplice(offset, count, written);
+            return written;
+        }
+        ZString& scratch = document_.editText_;
+        scratch.resize(room);  // within the storage Reserve took
+        const uint32_t written = static_cast<uint32_t>(write(scratch.data()) - scratch.data());
+        Splice(offset, count, ZStringView(scratch.data(), written));
+        ReleaseEditText();
+        return written;
+    }
     ElementRecord& Record(int32_t index) noexcept { return document_.elements_.At(index); }
     void SetOffsets(int32_t index, uint32_t start, uint32_t length) noexcept {
         if (ZEB_LIKELY(!document_.shifts_.Lags(index))) {
@@ -145,6 +171,12 @@ class DocumentChange {
                needs.tags[1].startTag >= kStart || needs.tags[1].endTag >= kEnd;
     }
     void ReserveRoom(const ChangeNeeds& needs, bool shifting);
+    void NoteSplice(uint32_t offset, uint32_t count, size_t inserted) noexcept {
+        document_.shifts_.splice = RecordShifts::Splice{
+            offset + count, static_cast<int32_t>(inserted) - static_cast<int32_t>(count), true};
+    }
+    // The edit text is kept for the next edit, unless it grew large.
+    void ReleaseEditText() noexcept;
     // A gap of at least `needed` units, with room to spare, at the gap's place.
     void WidenGap(size_t needed);
     void GiveBack() noexcept;

@@ -1,6 +1,8 @@
 // Structural edits and the content setters, built from the splice, the shift and the two tree steps.
 #include "markup/ElementEdit.h"
 
+#include <algorithm>
+
 #include "markup/ContentReader.h"
 #include "markup/ElementMarkup.h"
 #include "markup/Escaping.h"
@@ -53,22 +55,6 @@ void NamesAround(const MarkupDocument& document, int32_t element, std::vector<ZS
     }
 }
 
-// The document's edit text, empty, for one edit; let go of after it when it grew large.
-class EditTextUse {
-  public:
-    explicit EditTextUse(const MarkupDocument& document) : text_(document.EditText()) { text_.clear(); }
-    ~EditTextUse() {
-        constexpr size_t kKeptUnits = 4096;
-        if (text_.capacity() > kKeptUnits) ZString().swap(text_);
-    }
-    EditTextUse(const EditTextUse&) = delete;
-    EditTextUse& operator=(const EditTextUse&) = delete;
-    ZString& Text() { return text_; }
-
-  private:
-    ZString& text_;
-};
-
 }  // namespace
 
 bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text) {
@@ -96,15 +82,15 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
     const int32_t tagEnd = static_cast<int32_t>(start + startTag);
     const ZChar* const valueText = OrEmpty(value);
     const size_t valueLength = TextLength(valueText);
-
     const size_t nameLength = TextLength(name);
-    const size_t escapedRoom = EscapedRoom(valueText, valueLength, true);
-    // The longest replacement: "" and a space before the name, =" after it, the value and its quote.
-    EditTextUse use(document);
-    ZString& replacement = use.Text();
-    replacement.reserve(nameLength + 6 + escapedRoom);
+
     uint32_t offset;
     uint32_t replaced = 0;
+    // What is written before the value's opening quote: an empty value for a dangling '=', then the
+    // name with a space before it and '=' after it, or the '=' alone.
+    bool emptyValueFirst = false;
+    bool writesName = false;
+    bool writesEquals = false;
     // A plain start tag is read from the attributes kept for it, and stays kept with the edit.
     AttributeCache& attributes = document.Attributes();
     const AttributeSpan* kept = nullptr;
@@ -116,10 +102,9 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
         if (kept != nullptr) {
             offset = kept->value - 1;
             replaced = kept->valueLength + 2;
-            replacement.push_back('"');
         } else {
             offset = attributes.End();
-            replacement.append(ZEB_T(" ")).append(name, nameLength).append(ZEB_T("=\""));
+            writesName = true;
         }
     } else {
         TokenScanner scanner;
@@ -130,53 +115,66 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
             offset = static_cast<uint32_t>(scanner.position);
             // After a dangling '=' the new attribute would read as its value: that one gets an empty
             // value first.
-            if (offset > start && scanner.text[offset - 1] == '=') replacement.append(ZEB_T("\"\""));
-            replacement.append(ZEB_T(" ")).append(name).append(ZEB_T("=\""));
+            emptyValueFirst = offset > start && scanner.text[offset - 1] == '=';
+            writesName = true;
         } else if (scanner.tokenStart == scanner.nameStart + scanner.nameGap) {
             // Written without '=' and value: the value goes after the name, which stays.
             offset = static_cast<uint32_t>(scanner.tokenEnd + 1);
-            replacement.append(ZEB_T("=\""));
+            writesEquals = true;
         } else {
             const bool quoted = (scanner.scanFlags & QuotedToken) != 0;
             offset = static_cast<uint32_t>(scanner.tokenStart - (quoted ? 1 : 0));
             const int32_t end =
                 scanner.tokenEnd + 1 + (quoted && scanner.text[scanner.tokenEnd + 1] != 0 ? 1 : 0);
             replaced = static_cast<uint32_t>(end) - offset;
-            replacement.push_back('"');
         }
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
     if (static_cast<int32_t>(offset + replaced) > tagEnd) return false;
-    const size_t valueAt = replacement.size();
-    AppendEscapedText(replacement, valueText, valueLength, true);
-    const uint32_t escapedLength = static_cast<uint32_t>(replacement.size() - valueAt);
-    replacement.push_back('"');
-    // A new attribute keeps the tag plain when it reads back as written: its name a plain name token.
-    AttributeSpan added{};
-    bool addsPlain = false;
-    if (plain && kept == nullptr) {
-        addsPlain = IsPlainAttributeName(name, nameLength);
-        added = {offset + 1, static_cast<uint32_t>(nameLength), offset + static_cast<uint32_t>(valueAt),
-                 escapedLength};
-    }
+    const uint32_t valueAt = (emptyValueFirst ? 2 : 0) +
+                             (writesName     ? static_cast<uint32_t>(nameLength) + 2
+                              : writesEquals ? 1
+                                             : 0) +
+                             1;
+    const size_t room = valueAt + EscapedRoom(valueText, valueLength, true) + 1;
 
-    const int32_t delta = static_cast<int32_t>(replacement.size()) - static_cast<int32_t>(replaced);
     ChangeNeeds needs;
-    needs.textLength = document.TextLength() - replaced + replacement.size();
+    needs.textLength = document.TextLength() - replaced + room;
+    needs.writtenRoom = room;
     needs.changeEnd = offset + replaced;
-    needs.tags[0] = {element, startTag + static_cast<uint32_t>(delta), 0};
+    needs.tags[0] = {element, startTag + static_cast<uint32_t>(room) - replaced, 0};  // at most
     DocumentChange change(document, DocumentChange::TextEdit);
     change.Reserve(needs);
 
-    change.Splice(offset, replaced, replacement);
+    const uint32_t written = change.SpliceWritten(offset, replaced, room, [&](ZChar* to) {
+        if (emptyValueFirst) {
+            *to++ = '"';
+            *to++ = '"';
+        }
+        if (writesName) {
+            *to++ = ' ';
+            to = std::copy_n(name, nameLength, to);
+            *to++ = '=';
+        } else if (writesEquals) {
+            *to++ = '=';
+        }
+        *to++ = '"';
+        to = WriteEscapedText(to, valueText, valueLength, true);
+        *to++ = '"';
+        return to;
+    });
+    const int32_t delta = static_cast<int32_t>(written) - static_cast<int32_t>(replaced);
+    const uint32_t escapedLength = written - valueAt - 1;
     change.SetStartTagLength(element, startTag + static_cast<uint32_t>(delta));
     change.SetLength(element, document.Length(element) + static_cast<uint32_t>(delta));
     ShiftFollowing(change, element, delta, false);
     change.Commit();
     if (kept != nullptr) {
         attributes.ValueReplaced(document, kept, escapedLength, delta);
-    } else if (addsPlain) {
-        attributes.Appended(document, added);
+    } else if (plain && IsPlainAttributeName(name, nameLength)) {
+        // A new attribute keeps the tag plain when it reads back as written: its name a plain name token.
+        attributes.Appended(document, AttributeSpan{offset + 1, static_cast<uint32_t>(nameLength),
+                                                    offset + valueAt, escapedLength});
     }
     return true;
 }

@@ -99,8 +99,6 @@ class MarkupDocument {
     uint64_t Changes() const { return changes_; }
     // The attributes of the start tag read last, for the attribute reads and sets (see AttributeCache).
     AttributeCache& Attributes() const { return attributes_; }
-    // The storage an edit builds its replacement text in, kept so that a run of edits allocates once.
-    ZString& EditText() const { return editText_; }
     // The first record never handed out since the last parse.
     int32_t NextRecord() const { return nextRecord_; }
     const RecordShifts& Shifts() const { return shifts_; }
@@ -159,7 +157,9 @@ class MarkupDocument {
     int32_t nextRecord_ = 1;
     uint64_t changes_ = 0;
     mutable AttributeCache attributes_;
-    mutable ZString editText_;
+    // Where an edit writes its units before they go into a text a host holds (without a host they go
+    // into the gap): kept, so that a run of edits allocates once.
+    ZString editText_;
     // Record corrections that edits have queued but not yet applied to the stored offsets; a read may
     // fold them into the records.
     mutable RecordShifts shifts_;

@@ -164,20 +164,33 @@ TEST(SetAttributeTest, ReplacesOrAddsTheValue) {
         {"<a/>", 1, nullptr, "1", false, "<a/>"},
     };
     for (const SetAttributeCase& c : kCases) {
-        SCOPED_TRACE(std::string(c.document) + " @" + std::to_string(c.element) + " " +
-                     (c.name != nullptr ? c.name : "(null)"));
-        MarkupDocument document;
-        Load(document, c.document, 0, c.element);
-        if (c.element != 0) document.cursor.parent = document.Record(c.element).parent;
-        const Arg name(c.name);
-        const Arg value(c.value);
-        EXPECT_EQ(SetAttribute(document, c.element, name.get(), value.get()), c.ok);
-        EXPECT_EQ(Text(document), Text(c.expected));
-        EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
-        if (c.ok) {
-            EXPECT_EQ(Printable(GetAttribute(document, c.element, name.get())), Printable(value.text));
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(std::string(c.document) + " @" + std::to_string(c.element) + " " +
+                         (c.name != nullptr ? c.name : "(null)") + (shown ? ", text held" : ""));
+            MarkupDocument document;
+            Load(document, c.document, 0, c.element);
+            if (shown) document.ShowText();
+            if (c.element != 0) document.cursor.parent = document.Record(c.element).parent;
+            const Arg name(c.name);
+            const Arg value(c.value);
+            EXPECT_EQ(SetAttribute(document, c.element, name.get(), value.get()), c.ok);
+            EXPECT_EQ(Text(document), Text(c.expected));
+            EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
+            if (c.ok) {
+                EXPECT_EQ(Printable(GetAttribute(document, c.element, name.get())), Printable(value.text));
+            }
         }
     }
+}
+
+// A host holding the text may set a value read from that very text, which the set moves.
+TEST(SetAttributeTest, TakesItsValueFromTheHeldText) {
+    MarkupDocument document;
+    Load(document, "<r><a x='1'/><b>long value</b></r>", 1, 2);
+    const ZString& held = document.ShowText();
+    ASSERT_TRUE(SetAttribute(document, 2, Z("x").c_str(), held.c_str() + held.find(Z("long"))));
+    EXPECT_EQ(Text(document), Text("<r><a x=\"long value&lt;/b&gt;&lt;/r&gt;\"/><b>long value</b></r>"));
+    EXPECT_TABLE_MATCHES_FRESH_PARSE(document);
 }
 
 TEST(SetAttributeTest, KeepsTheNameOfAValuelessAttribute) {

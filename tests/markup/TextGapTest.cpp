@@ -1,7 +1,9 @@
-// The text's gap: random splices and reads at random places, in the form that edits where it stands
-// and in the one string a host holds, against a plain string given the same splices.
+// The text's gap: random splices (given, or written in place into room to spare) and reads at random
+// places, in the form that edits where it stands and in the one string a host holds, against a plain
+// string given the same splices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "markup/DocumentChange.h"
@@ -22,6 +24,21 @@ void Splice(MarkupDocument& document, uint32_t offset, uint32_t count, const ZSt
     needs.changeEnd = offset + count;
     change.Reserve(needs);
     change.Splice(offset, count, text);
+    change.Commit();
+}
+
+// The same splice written in place, into room for `spare` units more than it writes.
+void SpliceWritten(MarkupDocument& document, uint32_t offset, uint32_t count, const ZString& text,
+                   size_t spare) {
+    DocumentChange change(document);
+    ChangeNeeds needs;
+    needs.writtenRoom = text.size() + spare;
+    needs.textLength = document.TextLength() - count + needs.writtenRoom;
+    needs.changeEnd = offset + count;
+    change.Reserve(needs);
+    const uint32_t written = change.SpliceWritten(
+        offset, count, needs.writtenRoom, [&](ZChar* to) { return std::copy(text.begin(), text.end(), to); });
+    EXPECT_EQ(written, text.size());
     change.Commit();
 }
 
@@ -51,7 +68,11 @@ TEST(TextGap, EveryReadSeesTheTextWhereverTheGapStands) {
             const uint32_t count =
                 static_cast<uint32_t>(random() % std::min<size_t>(expected.size() - offset + 1, 8));
             ZString inserted(random() % (step % 100 == 0 ? 5000 : 12), ZChar('a' + step % 26));
-            Splice(document, offset, count, inserted);
+            if (step % 3 == 0) {
+                SpliceWritten(document, offset, count, inserted, random() % 40);
+            } else {
+                Splice(document, offset, count, inserted);
+            }
             expected.replace(offset, count, inserted);
             ExpectSameText(document, expected, random);
             if (step % 250 == 0) {
