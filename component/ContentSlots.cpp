@@ -120,9 +120,8 @@ bool ZEB_STDCALL CPimXml::SetAttributeText(const ZChar* name, const ZChar* value
 }
 
 bool ZEB_STDCALL CPimXml::SetAttributeNumber(const ZChar* name, int32_t value) {
-    const FormatInt number(value);
     return Shielded(false,
-                    [&] { return SetAttribute(*document_, document_->cursor.main, name, number.text); });
+                    [&] { return zeb::SetAttributeNumber(*document_, document_->cursor.main, name, value); });
 }
 
 const ZChar* ZEB_STDCALL CPimXml::GetResultText() {

@@ -53,11 +53,7 @@ const AttributeSpan* AttributeCache::Find(const MarkupDocument& document, const 
         document.TextSpan(spans_.front().name, last.name + last.nameLength - spans_.front().name);
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
     for (const AttributeSpan& span : spans_) {
-        const int32_t length = static_cast<int32_t>(span.nameLength);
-        // Names mostly differ in their first unit, which without case folding needs no call.
-        if (!ignoreCase && text[span.name] != name[0]) continue;
-        if (CompareNames(text + span.name, name, length, ignoreCase) == 0 && EndsName(name[length]))
-            return &span;
+        if (NameIs(text + span.name, static_cast<int32_t>(span.nameLength), name, ignoreCase)) return &span;
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "markup/Parser.h"
 #include "markup/TextSplice.h"
 #include "markup/TokenScanner.h"
+#include "platform/WideFormat.h"
 
 namespace zeb {
 
@@ -75,13 +76,17 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
     return true;
 }
 
-bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value) {
+namespace {
+
+// The attribute set of both forms: `value`'s units are escaped unless `escapes` says they need none.
+bool SetAttributeValue(MarkupDocument& document, int32_t element, const ZChar* name, ZStringView value,
+                       bool escapes) {
     if (element == 0 || document.cursor.nodeKind != ElementNode || name == nullptr) return false;
     const uint32_t start = document.Start(element);
     const uint32_t startTag = document.StartTagLength(element);
     const int32_t tagEnd = static_cast<int32_t>(start + startTag);
-    const ZChar* const valueText = OrEmpty(value);
-    const size_t valueLength = TextLength(valueText);
+    const ZChar* const valueText = value.data();
+    const size_t valueLength = value.size();
     const size_t nameLength = TextLength(name);
 
     uint32_t offset;
@@ -136,7 +141,7 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
                               : writesEquals ? 1
                                              : 0) +
                              1;
-    const size_t room = valueAt + EscapedRoom(valueText, valueLength, true) + 1;
+    const size_t room = valueAt + (escapes ? EscapedRoom(valueText, valueLength, true) : valueLength) + 1;
 
     ChangeNeeds needs;
     needs.textLength = document.TextLength() - replaced + room;
@@ -159,7 +164,8 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
             *to++ = '=';
         }
         *to++ = '"';
-        to = WriteEscapedText(to, valueText, valueLength, true);
+        to = escapes ? WriteEscapedText(to, valueText, valueLength, true)
+                     : std::copy_n(valueText, valueLength, to);
         *to++ = '"';
         return to;
     });
@@ -177,6 +183,19 @@ bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, 
                                                     offset + valueAt, escapedLength});
     }
     return true;
+}
+
+}  // namespace
+
+bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value) {
+    const ZChar* const text = OrEmpty(value);
+    return SetAttributeValue(document, element, name, ZStringView(text, TextLength(text)), true);
+}
+
+bool SetAttributeNumber(MarkupDocument& document, int32_t element, const ZChar* name, int32_t value) {
+    ZChar digits[12];
+    const size_t length = FormatDecimal(digits, 12, value);
+    return SetAttributeValue(document, element, name, ZStringView(digits, length), false);
 }
 
 bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags) {

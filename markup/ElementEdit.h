@@ -19,6 +19,8 @@ bool SetElementText(MarkupDocument& document, int32_t element, const ZChar* text
 // Sets attribute `name` of `element` to the escaped value (null: empty), adding it when absent; false
 // for element 0, when the cursor is not on an element, or without a name.
 bool SetAttribute(MarkupDocument& document, int32_t element, const ZChar* name, const ZChar* value);
+// The same with the decimal text of `value` ("%d"), which needs no escaping.
+bool SetAttributeNumber(MarkupDocument& document, int32_t element, const ZChar* name, int32_t value);
 
 // Adds <name/> or <name>text</name> after the cursor's main element (before it with InsertBefore) in
 // the cursor's parent, and makes it main. False, with nothing changed, for a null or empty name.

@@ -323,16 +323,6 @@ bool TokenEquals(const TokenScanner& scanner, const ZChar* name) {
 
 namespace {
 
-// TokenEquals for the `length` units at `token`, which hold no NUL.
-inline bool NameIs(const ZChar* token, int32_t length, const ZChar* name, bool ignoreCase) {
-    if (ignoreCase) return CompareNames(token, name, length, true) == 0 && EndsName(name[length]);
-    // Without folding, CompareNames is plain equality; a shorter name differs at its NUL.
-    for (int32_t i = 0; i < length; ++i) {
-        if (token[i] != name[i]) return false;
-    }
-    return EndsName(name[length]);
-}
-
 // An attribute written the usual way after white space, name="value" or name='value' with nothing
 // around the '=': the three tokens that FindAttribute's loop reads one at a time, read at once.
 struct PlainAttribute {

@@ -62,6 +62,16 @@ inline bool EndsName(ZChar unit) {
 // above 0x7F has been passed. Stops at the first difference, so one side may end early with a NUL.
 int32_t CompareNames(const ZChar* a, const ZChar* b, int32_t count, bool ignoreCase);
 
+// TokenEquals for the `length` units at `token`, which hold no NUL.
+inline bool NameIs(const ZChar* token, int32_t length, const ZChar* name, bool ignoreCase) {
+    if (ignoreCase) return CompareNames(token, name, length, true) == 0 && EndsName(name[length]);
+    // Without folding, CompareNames is plain equality; a shorter name differs at its NUL.
+    for (int32_t i = 0; i < length; ++i) {
+        if (token[i] != name[i]) return false;
+    }
+    return EndsName(name[length]);
+}
+
 // Skips whitespace and reads one token up to a delimiter; a delimiter at the start is a token of its
 // own. False, with an empty token, at the end of the text.
 bool ScanToken(TokenScanner& scanner);
