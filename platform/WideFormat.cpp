@@ -34,19 +34,27 @@ ZChar* WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
     return end;
 }
 
+// The number of decimal digits of `magnitude`.
+unsigned DigitCount(uint64_t magnitude) {
+    unsigned count = 1;
+    for (uint64_t bound = 10; count < 20 && magnitude >= bound; bound *= 10)
+        ++count;
+    return count;
+}
+
 // Writes the decimal text of a 64-bit value into `text` (room for 21 units) and returns its length;
-// works on the unsigned magnitude so INT64_MIN is exact. Values that fit in 32 bits, all but the
-// rarest, take 32-bit divisions.
+// works on the unsigned magnitude so INT64_MIN is exact. The digits go straight to their place, and
+// values that fit in 32 bits, all but the rarest, take 32-bit divisions.
 size_t DecimalText(ZChar* text, int64_t value) {
-    ZChar digits[20];
-    ZChar* const end = digits + 20;
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    const ZChar* first = magnitude <= UINT32_MAX ? WriteDigitsBackward(end, static_cast<uint32_t>(magnitude))
-                                                 : WriteDigitsBackward(end, magnitude);
     size_t length = 0;
     if (value < 0) text[length++] = '-';
-    while (first != end)
-        text[length++] = *first++;
+    length += DigitCount(magnitude);
+    if (magnitude <= UINT32_MAX) {
+        WriteDigitsBackward(text + length, static_cast<uint32_t>(magnitude));
+    } else {
+        WriteDigitsBackward(text + length, magnitude);
+    }
     return length;
 }
 
