@@ -10,6 +10,7 @@
 #include "encoding/Detection.h"
 #include "encoding/EncodingNames.h"
 #include "markup/ResultLog.h"
+#include "markup/TextStorage.h"
 #include "platform/CodePage.h"
 #include "platform/LastError.h"
 #include "platform/VectorSearch.h"
@@ -46,22 +47,6 @@ size_t RemoveZeroBytes(uint8_t* bytes, size_t count) {
     auto* first = static_cast<uint8_t*>(std::memchr(bytes, 0, count));
     if (first == nullptr) return count;
     return static_cast<size_t>(std::remove(first, bytes + count, uint8_t{0}) - bytes);
-}
-
-// Gives `text` a length of `units` units and lets `fill` write them, without zeroing them first where
-// the library can (the text of a large file is its largest allocation, written once by the read).
-// `fill` must not throw.
-template <typename Fill>
-void OverwriteText(ZString& text, size_t units, Fill fill) {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    text.resize_and_overwrite(units, [&](ZChar* storage, size_t count) noexcept {
-        fill(storage);
-        return count;
-    });
-#else
-    text.resize(units);
-    fill(text.data());
-#endif
 }
 
 void SwapUnitBytes(ZChar* units, size_t count) {

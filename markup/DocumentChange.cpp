@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "markup/TextStorage.h"
+
 namespace zeb {
 
 void DocumentChange::GiveBack() noexcept {
@@ -69,16 +71,20 @@ void DocumentChange::WidenGap(size_t needed) {
     const size_t spare = PaddedRoom(text) > length ? PaddedRoom(text) - length : 0;
     const size_t gap = spare >= needed ? spare : needed + (length + needed) / 2 + 128;
     const size_t after = length - document.gapStart_;
+    const size_t gapStart = document.gapStart_;
+    const size_t oldAfterAt = gapStart + document.gapLength_;
+    // The gap's units are never read as text: they are not zeroed.
     if (length + gap <= PaddedRoom(text)) {
-        const size_t oldAfterAt = document.gapStart_ + document.gapLength_;
-        text.resize(length + gap);  // within its storage
-        std::memmove(text.data() + document.gapStart_ + gap, text.data() + oldAfterAt, after * sizeof(ZChar));
+        OverwriteText(text, length + gap, [&](ZChar* units) {  // within its storage
+            std::memmove(units + gapStart + gap, units + oldAfterAt, after * sizeof(ZChar));
+        });
     } else {
         ZString wider;
         wider.reserve(length + gap + kTextPadding);
-        wider.append(text, 0, document.gapStart_);
-        wider.append(gap, ZChar{0});
-        wider.append(text, document.gapStart_ + document.gapLength_, after);
+        OverwriteText(wider, length + gap, [&](ZChar* units) {
+            std::memcpy(units, text.data(), gapStart * sizeof(ZChar));
+            std::memcpy(units + gapStart + gap, text.data() + oldAfterAt, after * sizeof(ZChar));
+        });
         text.swap(wider);
     }
     document.gapLength_ = static_cast<uint32_t>(gap);
