@@ -76,7 +76,7 @@ void DocumentChange::WidenGap(size_t needed) {
     // The gap's units are never read as text: they are not zeroed.
     if (length + gap <= PaddedRoom(text)) {
         OverwriteText(text, length + gap, [&](ZChar* units) {  // within its storage
-            std::memmove(units + gapStart + gap, units + oldAfterAt, after * sizeof(ZChar));
+            MoveUnits(units + gapStart + gap, units + oldAfterAt, after);
         });
     } else {
         ZString wider;
@@ -116,7 +116,18 @@ void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) n
         current.swap(grown_);
         ZString().swap(grown_);
     } else {
-        current.replace(offset, count, text);
+        // In place: the units behind the change move once.
+        ZChar* const units = current.data();
+        const size_t behind = current.size() - offset - count;
+        if (text.size() > count) {
+            OverwriteText(current, length, [&](ZChar* grown) {
+                MoveUnits(grown + offset + text.size(), grown + offset + count, behind);
+            });
+        } else {
+            MoveUnits(units + offset + text.size(), units + offset + count, behind);
+            current.resize(length);
+        }
+        std::copy(text.begin(), text.end(), current.data() + offset);
     }
 }
 

@@ -104,7 +104,8 @@ class DocumentChange {
     // Committing: each needs what Reserve took.
     // Replaces `count` units at `offset` with `text`. Without a host holding the text, in the gap, which
     // moves to `offset` first; else in the string itself, which outgrowing its capacity gets new length
-    // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records.
+    // + new length / 2 + 128. Notes the change for the ShiftFollowing that corrects the records. `text`
+    // does not lie in the document's text.
     void Splice(uint32_t offset, uint32_t count, ZStringView text) noexcept;
     // Replaces `count` units at `offset` with what `write(to)` writes at `to`, returning the end of what
     // it wrote: at most `room` units, the needs.writtenRoom that Reserve counted into the text's length.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "markup/Parser.h"
+#include "markup/TextStorage.h"
 #include "platform/VectorSearch.h"
 
 namespace zeb {
@@ -25,7 +26,7 @@ void MarkupDocument::MoveGap(uint32_t to) const noexcept {
                 for (uint32_t i = count; i > 0; --i)
                     units[to + gapLength_ + i - 1] = units[to + i - 1];
             } else {
-                std::memmove(units + to + gapLength_, units + to, count * sizeof(ZChar));
+                MoveUnits(units + to + gapLength_, units + to, count);
             }
         } else {
             const uint32_t count = to - gapStart_;
@@ -33,7 +34,7 @@ void MarkupDocument::MoveGap(uint32_t to) const noexcept {
                 for (uint32_t i = 0; i < count; ++i)
                     units[gapStart_ + i] = units[gapStart_ + gapLength_ + i];
             } else {
-                std::memmove(units + gapStart_, units + gapStart_ + gapLength_, count * sizeof(ZChar));
+                MoveUnits(units + gapStart_, units + gapStart_ + gapLength_, count);
             }
         }
     }
