@@ -136,11 +136,13 @@ bool SetAttributeValue(MarkupDocument& document, int32_t element, const ZChar* n
     }
     // A stray quote can carry the scan past the start tag; such a tag is left alone.
     if (static_cast<int32_t>(offset + replaced) > tagEnd) return false;
-    const uint32_t valueAt = (emptyValueFirst ? 2 : 0) +
-                             (writesName     ? static_cast<uint32_t>(nameLength) + 2
-                              : writesEquals ? 1
-                                             : 0) +
-                             1;
+    // The units in front of the value, its opening quote last.
+    uint32_t valueAt = (emptyValueFirst ? 2 : 0) + 1;
+    if (writesName) {
+        valueAt += static_cast<uint32_t>(nameLength) + 2;
+    } else if (writesEquals) {
+        valueAt += 1;
+    }
     const size_t room = valueAt + (escapes ? EscapedRoom(valueText, valueLength, true) : valueLength) + 1;
 
     ChangeNeeds needs;
