@@ -35,11 +35,12 @@ ZChar* WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
 }
 
 // The number of decimal digits of `magnitude`.
-unsigned DigitCount(uint64_t magnitude) {
+template <typename Unsigned>
+unsigned DigitCount(Unsigned magnitude) {
     unsigned count = 1;
-    for (uint64_t bound = 10; count < 20 && magnitude >= bound; bound *= 10)
-        ++count;
-    return count;
+    for (; magnitude >= 100; magnitude /= 100)
+        count += 2;
+    return count + (magnitude >= 10 ? 1 : 0);
 }
 
 // Writes the decimal text of a 64-bit value into `text` (room for 21 units) and returns its length;
@@ -49,10 +50,12 @@ size_t DecimalText(ZChar* text, int64_t value) {
     const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     size_t length = 0;
     if (value < 0) text[length++] = '-';
-    length += DigitCount(magnitude);
     if (magnitude <= UINT32_MAX) {
-        WriteDigitsBackward(text + length, static_cast<uint32_t>(magnitude));
+        const uint32_t small = static_cast<uint32_t>(magnitude);
+        length += DigitCount(small);
+        WriteDigitsBackward(text + length, small);
     } else {
+        length += DigitCount(magnitude);
         WriteDigitsBackward(text + length, magnitude);
     }
     return length;
