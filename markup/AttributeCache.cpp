@@ -8,9 +8,7 @@
 
 namespace zeb {
 
-bool AttributeCache::Read(const MarkupDocument& document, int32_t element) {
-    if (keepNone_) return false;
-    if (element == element_ && document.Changes() == changes_) return plain_;
+bool AttributeCache::Scan(const MarkupDocument& document, int32_t element) {
     element_ = 0;
     spans_.clear();
     const uint32_t start = document.Start(element);

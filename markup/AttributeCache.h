@@ -25,6 +25,7 @@ class AttributeCache {
   public:
     // Whether `element`'s start tag is plain, scanned unless kept for it since the last change of the
     // document. May throw std::bad_alloc, leaving nothing kept.
+    // Inline (in MarkupDocument.h): the kept answer comes without a call.
     bool Read(const MarkupDocument& document, int32_t element);
     // After a Read that found the tag plain: the first attribute named `name`, compared as the scanner's
     // attribute search compares it (a name-end unit may follow in `name`), or null.
@@ -50,6 +51,9 @@ class AttributeCache {
     }
 
   private:
+    // Read when nothing is kept for the element: scans its start tag.
+    bool Scan(const MarkupDocument& document, int32_t element);
+
     bool keepNone_ = false;
     int32_t element_ = 0;  // 0: nothing kept
     uint64_t changes_ = 0;

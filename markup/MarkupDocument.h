@@ -165,4 +165,10 @@ class MarkupDocument {
     mutable RecordShifts shifts_;
 };
 
+inline bool AttributeCache::Read(const MarkupDocument& document, int32_t element) {
+    if (keepNone_) return false;
+    if (element == element_ && document.Changes() == changes_) return plain_;
+    return Scan(document, element);
+}
+
 }  // namespace zeb
