@@ -417,7 +417,7 @@ inline int32_t ReferenceAt(const ZChar* text, uint32_t at, uint32_t length, uint
 }
 
 // One pass: text without references is copied as it stands, the search jumping from one '&' to the
-// next (a short rest goes unit by unit, without a search per reference), and a decoded '&' does not
+// next (a short rest of a text without the markup stop goes unit by unit), and a decoded '&' does not
 // start a new reference. With StopAtMarkup a '<' anywhere in the span leaves `out` as it was and makes
 // the result false.
 template <bool StopAtMarkup>
@@ -433,7 +433,10 @@ bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
     out.resize(base + length);
     ZChar* const begin = out.data() + base;
     ZChar* to = CopyUnits(begin, text, at);
-    const bool shortRest = length - at <= kShortRest;
+    // Attribute values and the like often hold references close together ("clip &lt;7&gt;"): a short
+    // rest of them goes unit by unit, which costs less than a search per reference. Character data
+    // keeps the search, which also looks for markup: unit by unit it measured slower.
+    const bool shortRest = !StopAtMarkup && length - at <= kShortRest;
     while (at < length) {
         const ZChar unit = text[at];
         if (shortRest && unit != '&' && !(StopAtMarkup && unit == '<')) {
