@@ -117,14 +117,13 @@ void DocumentChange::Splice(uint32_t offset, uint32_t count, ZStringView text) n
         ZString().swap(grown_);
     } else {
         // In place: the units behind the change move once.
-        ZChar* const units = current.data();
         const size_t behind = current.size() - offset - count;
         if (text.size() > count) {
             OverwriteText(current, length, [&](ZChar* grown) {
                 MoveUnits(grown + offset + text.size(), grown + offset + count, behind);
             });
         } else {
-            MoveUnits(units + offset + text.size(), units + offset + count, behind);
+            MoveUnits(current.data() + offset + text.size(), current.data() + offset + count, behind);
             current.resize(length);
         }
         std::copy(text.begin(), text.end(), current.data() + offset);

@@ -439,7 +439,7 @@ bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
     const bool shortRest = !StopAtMarkup && length - at <= kShortRest;
     while (at < length) {
         const ZChar unit = text[at];
-        if (shortRest && unit != '&' && !(StopAtMarkup && unit == '<')) {
+        if (shortRest && unit != '&') {
             *to++ = unit;
             ++at;
             continue;

@@ -1,8 +1,6 @@
 // Construction of the document engine object, and the gap its text keeps between edits.
 #include "markup/MarkupDocument.h"
 
-#include <cstring>
-
 #include "markup/Parser.h"
 #include "markup/TextStorage.h"
 #include "platform/VectorSearch.h"

@@ -15,9 +15,9 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of `magnitude` to end just before `end` and returns where they begin.
+// Writes the decimal digits of `magnitude` to end just before `end`.
 template <typename Unsigned>
-ZChar* WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
+void WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
     while (magnitude >= 100) {
         const unsigned pair = static_cast<unsigned>(magnitude % 100) * 2;
         magnitude /= 100;
@@ -31,7 +31,6 @@ ZChar* WriteDigitsBackward(ZChar* end, Unsigned magnitude) {
     } else {
         *--end = static_cast<ZChar>('0' + magnitude);
     }
-    return end;
 }
 
 // The number of decimal digits of `magnitude`.
