@@ -26,7 +26,14 @@ constexpr int64_t kFileLimit = int64_t{1} << 31;
 // Raw UTF-16 big-endian is swapped and written a piece of this many units at a time.
 constexpr size_t kWriteUnits = size_t{1} << 18;
 
+// The file is read a piece at a time, each searched for zero units while it is still in the cache.
+constexpr size_t kReadPiece = size_t{1} << 18;
+
 // The first unit whose value is 0, or `end`; files seldom hold one, so the search is the whole cost.
+uint8_t* FindZeroUnit(uint8_t* units, uint8_t* end) {
+    auto* first = static_cast<uint8_t*>(std::memchr(units, 0, static_cast<size_t>(end - units)));
+    return first != nullptr ? first : end;
+}
 ZChar* FindZeroUnit(ZChar* units, ZChar* end) {
     return units + FindUnitWithin(units, 0, static_cast<int32_t>(end - units), 0, 0, 0);
 }
@@ -34,19 +41,35 @@ uint32_t* FindZeroUnit(uint32_t* units, uint32_t* end) {
     return std::find(units, end, uint32_t{0});
 }
 
-// Removes the units whose value is 0, keeping the order of the rest; returns how many remain.
+// The offset of the first zero unit among `count` units, or `count`.
 template <typename Unit>
-size_t RemoveZeroUnits(Unit* units, size_t count) {
-    Unit* end = units + count;
-    Unit* first = FindZeroUnit(units, end);
-    if (first == end) return count;
-    return static_cast<size_t>(std::remove(first, end, Unit{0}) - units);
+size_t FirstZeroUnit(void* buffer, size_t count) {
+    Unit* units = static_cast<Unit*>(buffer);
+    return static_cast<size_t>(FindZeroUnit(units, units + count) - units);
 }
 
-size_t RemoveZeroBytes(uint8_t* bytes, size_t count) {
-    auto* first = static_cast<uint8_t*>(std::memchr(bytes, 0, count));
-    if (first == nullptr) return count;
-    return static_cast<size_t>(std::remove(first, bytes + count, uint8_t{0}) - bytes);
+size_t FirstZeroUnit(void* buffer, size_t count, int32_t unitWidth) {
+    switch (unitWidth) {
+        case 2:
+            return FirstZeroUnit<ZChar>(buffer, count);
+        case 4:
+            return FirstZeroUnit<uint32_t>(buffer, count);
+        default:
+            return FirstZeroUnit<uint8_t>(buffer, count);
+    }
+}
+
+// Removes the units whose value is 0 from the first of them, at `first`, on, keeping the order of the
+// rest; returns how many remain.
+template <typename Unit>
+size_t RemoveZeroUnits(Unit* units, size_t count, size_t first) {
+    if (first >= count) return count;
+    return static_cast<size_t>(std::remove(units + first, units + count, Unit{0}) - units);
+}
+
+template <typename Unit>
+size_t RemoveZeroUnits(Unit* units, size_t count) {
+    return RemoveZeroUnits(units, count, FirstZeroUnit<Unit>(units, count));
 }
 
 void SwapUnitBytes(ZChar* units, size_t count) {
@@ -199,7 +222,20 @@ bool TextFile::OpenTextFile(const ZChar* path) {
 
 bool TextFile::ReadRaw(void* buffer) noexcept {
     SetLastErrorCode(0);
-    return ReadBytes(stream_, buffer, requestSize) == requestSize;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const size_t width = static_cast<size_t>(unitWidth);
+    firstZero_ = requestSize / width;
+    for (size_t done = 0; done < requestSize;) {
+        const size_t piece = std::min(kReadPiece, requestSize - done);
+        if (ReadBytes(stream_, bytes + done, piece) != piece) return false;
+        // Pieces start at whole units; a last part unit is not content.
+        if (firstZero_ == requestSize / width) {
+            const size_t found = FirstZeroUnit(bytes + done, piece / width, unitWidth);
+            if (found < piece / width) firstZero_ = done / width + found;
+        }
+        done += piece;
+    }
+    return true;
 }
 
 bool TextFile::ReadBlock(void* buffer) {
@@ -214,13 +250,13 @@ bool TextFile::SettleBlock(void* buffer, bool read) {
     size_t kept;
     switch (unitWidth) {
         case 2:
-            kept = RemoveZeroUnits(static_cast<ZChar*>(buffer), unitCount);
+            kept = RemoveZeroUnits(static_cast<ZChar*>(buffer), unitCount, firstZero_);
             break;
         case 4:
-            kept = RemoveZeroUnits(static_cast<uint32_t*>(buffer), unitCount);
+            kept = RemoveZeroUnits(static_cast<uint32_t*>(buffer), unitCount, firstZero_);
             break;
         default:
-            kept = RemoveZeroBytes(static_cast<uint8_t*>(buffer), unitCount);
+            kept = RemoveZeroUnits(static_cast<uint8_t*>(buffer), unitCount, firstZero_);
             break;
     }
     if (kept != unitCount) {

@@ -52,8 +52,9 @@ class TextFile {
     class BlockSink;
 
     // Reads requestSize bytes into `buffer`, then settles them: the read's record, the zero units
-    // removed, the byte order swapped. ReadRaw only reads, and never throws, so that it may fill
-    // storage that is being handed out; SettleBlock does the rest, or reports the failed read.
+    // removed, the byte order swapped. ReadRaw only reads (noting where the first zero unit is), and
+    // never throws, so that it may fill storage that is being handed out; SettleBlock does the rest, or
+    // reports the failed read.
     bool ReadBlock(void* buffer);
     bool ReadRaw(void* buffer) noexcept;
     bool SettleBlock(void* buffer, bool read);
@@ -73,6 +74,7 @@ class TextFile {
     void Append(ResultRecord record, const ZChar* value = nullptr, std::optional<int64_t> number = {});
 
     FILE* stream_ = nullptr;       // the file being read
+    size_t firstZero_ = 0;         // the last read's first zero unit; its unit count when none
     FileReplacement replacement_;  // the save in progress
 };
 

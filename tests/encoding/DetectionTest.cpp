@@ -224,5 +224,48 @@ TEST_F(FileDetection, TextAndRecordsOfSmallFiles) {
     }
 }
 
+// A long file is read in pieces: its zero units go wherever they stand, the first of them in a later
+// piece than the first, at a piece's first or last unit, or the file's last.
+TEST_F(FileDetection, ZeroUnitsGoFromEveryPartOfALongFile) {
+    constexpr size_t kPiece = size_t{1} << 18;  // the bytes of one read
+    std::u16string content = u"<?xml version='1.0'?><a>";
+    content.append(3 * kPiece + 100, u'x');
+    content += u"</a>";
+    struct Form {
+        const char* name;
+        std::string mark;
+        size_t width;
+    } forms[] = {{"UTF-8", "", 1}, {"UTF-16LE", "\xFF\xFE", 2}, {"UTF-32", "", 4}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        // Zero units at these byte offsets of the content (rounded down to whole units), the mark
+        // counted in.
+        const size_t offsets[] = {kPiece, kPiece + form.width, 2 * kPiece - form.width, 2 * kPiece + 1,
+                                  3 * kPiece - 1};
+        std::string bytes = form.mark;
+        size_t zeros = 0;
+        for (const char16_t unit : content) {
+            for (const size_t offset : offsets) {
+                if (offset / form.width * form.width == bytes.size()) {
+                    bytes.append(form.width, '\0');
+                    ++zeros;
+                }
+            }
+            for (size_t k = 0; k < form.width; ++k)
+                bytes += static_cast<char>(k < 2 ? (unit >> (8 * k)) & 0xFF : 0);
+        }
+        bytes.append(form.width, '\0');  // the last unit too
+        ++zeros;
+        ASSERT_GT(bytes.size(), 3 * kPiece);
+        Write(bytes);
+        ZString text;
+        ZString log;
+        ASSERT_TRUE(LoadDocumentFile(Path().c_str(), text, &log, nullptr));
+        EXPECT_TRUE(text == ZString(content.begin(), content.end()));
+        const std::string removed = "<nulls_removed count=\"" + std::to_string(zeros) + "\"/>";
+        EXPECT_NE(Printable(log).find(removed), std::string::npos) << Printable(log);
+    }
+}
+
 }  // namespace
 }  // namespace zeb
