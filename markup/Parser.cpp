@@ -25,6 +25,9 @@ struct OpenName {
 // without a match turns to the index of open names.
 constexpr size_t kDirectSearch = 8;
 
+// How far ahead of the record being filled the parse fetches records for writing.
+constexpr int32_t kRecordsAhead = 64;
+
 constexpr uint64_t kKeySeed = 0x9E3779B97F4A7C15u;
 
 // One unit into a name key, folded as CompareNames folds: ASCII letters to upper case until a unit
@@ -158,6 +161,10 @@ int32_t ElementsParse::Run() {
 void ElementsParse::StartTag() {
     const int32_t record = change_.TakeRecord();
     if (first_ == 0) first_ = record;
+    // Records are written in turn, two to a cache line: the line a few dozen ahead is fetched for the
+    // write now, which the memory serves faster than the write's own miss.
+    if (ZEB_LIKELY(record + kRecordsAhead < table_.Count()))
+        __builtin_prefetch(&table_.At(record + kRecordsAhead), 1);
     AppendChild(record);
     ElementRecord& element = table_.At(record);
     element.firstChild = 0;
