@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "markup/EntityTable.h"
+#include "markup/TextStorage.h"
 #include "markup/TokenScanner.h"
 #include "platform/VectorSearch.h"
 #include "platform/WideNumber.h"
@@ -429,43 +430,43 @@ bool AppendUnescaped(ZString& out, const ZChar* text, uint32_t length) {
     }
     // Every reference is at least four units and decodes to at most two, so the result fits in the
     // span's length; the string is cut to what was written at the end.
-    const size_t base = out.size();
-    out.resize(base + length);
-    ZChar* const begin = out.data() + base;
-    ZChar* to = CopyUnits(begin, text, at);
-    // Attribute values and the like often hold references close together ("clip &lt;7&gt;"): a short
-    // rest of them goes unit by unit, which costs less than a search per reference. Character data
-    // keeps the search, which also looks for markup: unit by unit it measured slower.
-    const bool shortRest = !StopAtMarkup && length - at <= kShortRest;
-    while (at < length) {
-        const ZChar unit = text[at];
-        if (shortRest && unit != '&') {
-            *to++ = unit;
-            ++at;
-            continue;
+    bool decoded = true;
+    AppendOverwritten(out, length, [&](ZChar* const begin) -> size_t {
+        ZChar* to = CopyUnits(begin, text, at);
+        // Attribute values and the like often hold references close together ("clip &lt;7&gt;"): a
+        // short rest of them goes unit by unit, which costs less than a search per reference. Character
+        // data keeps the search, which also looks for markup: unit by unit it measured slower.
+        const bool shortRest = !StopAtMarkup && length - at <= kShortRest;
+        while (at < length) {
+            const ZChar unit = text[at];
+            if (shortRest && unit != '&') {
+                *to++ = unit;
+                ++at;
+                continue;
+            }
+            uint32_t value = 0;
+            const int32_t units = ReferenceAt<StopAtMarkup>(text, at, length, value);
+            if (units < 0) {
+                decoded = false;
+                return 0;
+            }
+            uint32_t next = at + 1;
+            if (units == 0) {
+                *to++ = unit;
+            } else {
+                to = WriteCodePoint(to, value);
+                next = at + static_cast<uint32_t>(units);
+            }
+            if (shortRest) {
+                at = next;
+                continue;
+            }
+            at = FindReference<StopAtMarkup>(text, next, length);
+            to = CopyUnits(to, text + next, at - next);
         }
-        uint32_t value = 0;
-        const int32_t units = ReferenceAt<StopAtMarkup>(text, at, length, value);
-        if (units < 0) {
-            out.resize(base);
-            return false;
-        }
-        uint32_t next = at + 1;
-        if (units == 0) {
-            *to++ = unit;
-        } else {
-            to = WriteCodePoint(to, value);
-            next = at + static_cast<uint32_t>(units);
-        }
-        if (shortRest) {
-            at = next;
-            continue;
-        }
-        at = FindReference<StopAtMarkup>(text, next, length);
-        to = CopyUnits(to, text + next, at - next);
-    }
-    out.resize(base + static_cast<size_t>(to - begin));
-    return true;
+        return static_cast<size_t>(to - begin);
+    });
+    return decoded;
 }
 
 }  // namespace

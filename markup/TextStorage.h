@@ -26,6 +26,21 @@ void OverwriteText(ZString& text, size_t units, Fill fill) {
 #endif
 }
 
+// Appends at most `most` units to `text`, without zeroing them first where the library can: `fill`
+// writes them at the storage behind the text's old end and returns how many it wrote. `fill` must not
+// throw.
+template <typename Fill>
+void AppendOverwritten(ZString& text, size_t most, Fill fill) {
+    const size_t base = text.size();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(base + most,
+                              [&](ZChar* storage, size_t) noexcept { return base + fill(storage + base); });
+#else
+    text.resize(base + most);
+    text.resize(base + fill(text.data() + base));
+#endif
+}
+
 // Moves from here on go as streams (MoveUnitsInStreams): 64 MB, past the caches of most machines.
 inline constexpr size_t kStreamedUnits = size_t{32} << 20;
 
