@@ -3,6 +3,7 @@
 #include "markup/ElementMarkup.h"
 
 #include "markup/Escaping.h"
+#include "markup/TextStorage.h"
 #include "markup/TokenScanner.h"
 
 namespace zeb {
@@ -23,21 +24,24 @@ ElementTagLengths BuildElementMarkup(ZString& out, const ZChar* name, const ZCha
     const size_t room = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedRoom;
     out.clear();
     out.reserve(room + spare);
-    out.resize(room);
-    ZChar* to = out.data();
-    *to++ = '<';
-    to = Put(to, name, nameLength);
-    if (empty) {
-        Put(to, ZEB_T("/>"), 2);
-        return {static_cast<uint32_t>(room), 0};
-    }
-    *to++ = '>';
-    to = WriteEscapedText(to, text, textLength, false);
-    to = Put(to, ZEB_T("</"), 2);
-    to = Put(to, name, nameLength);
-    *to++ = '>';
-    out.resize(static_cast<size_t>(to - out.data()));
-    return {static_cast<uint32_t>(nameLength + 2), static_cast<uint32_t>(nameLength + 3)};
+    ElementTagLengths tags{static_cast<uint32_t>(room), 0};
+    AppendOverwritten(out, room, [&](ZChar* const begin) -> size_t {
+        ZChar* to = begin;
+        *to++ = '<';
+        to = Put(to, name, nameLength);
+        if (empty) {
+            Put(to, ZEB_T("/>"), 2);
+            return room;
+        }
+        *to++ = '>';
+        to = WriteEscapedText(to, text, textLength, false);
+        to = Put(to, ZEB_T("</"), 2);
+        to = Put(to, name, nameLength);
+        *to++ = '>';
+        tags = {static_cast<uint32_t>(nameLength + 2), static_cast<uint32_t>(nameLength + 3)};
+        return static_cast<size_t>(to - begin);
+    });
+    return tags;
 }
 
 }  // namespace zeb

@@ -297,18 +297,20 @@ void AppendEscaped(ZString& out, const ZChar* text, size_t length) {
         out.append(text, length);
         return;
     }
-    const size_t base = out.size();
     if (length - at <= kShortRest) {
         // Into room for the rest's longest escaping, which is cut to what was written.
-        out.resize(base + at + LongestEscape(AttributeMode) * (length - at));
-        ZChar* const to =
-            WriteShortRest<AttributeMode>(CopyUnits(out.data() + base, text, at), text, at, length);
-        out.resize(static_cast<size_t>(to - out.data()));
+        AppendOverwritten(out, at + LongestEscape(AttributeMode) * (length - at), [&](ZChar* const begin) {
+            return static_cast<size_t>(
+                WriteShortRest<AttributeMode>(CopyUnits(begin, text, at), text, at, length) - begin);
+        });
         return;
     }
     // The result's length first, so the string grows once and is written in place.
-    out.resize(base + length + AddedUnits<AttributeMode>(text, at, length));
-    WriteEscaped<AttributeMode>(out.data() + base, text, 0, at, length);
+    const size_t escaped = length + AddedUnits<AttributeMode>(text, at, length);
+    AppendOverwritten(out, escaped, [&](ZChar* const begin) {
+        WriteEscaped<AttributeMode>(begin, text, 0, at, length);
+        return escaped;
+    });
 }
 
 // ---- decoding ----
