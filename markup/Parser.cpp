@@ -14,11 +14,15 @@ namespace zeb {
 
 namespace {
 
-// An open start tag's name, a span of the scanned text, and its element.
+// An open start tag's name, a span of the scanned text, its element, and that element's parent and the
+// parent's first child once the element was appended, which its end tag makes the innermost open
+// element and its first child again.
 struct OpenName {
     int32_t start;
     int32_t length;
     int32_t record;
+    int32_t parent;
+    int32_t parentFirst;
 };
 
 // End tags usually close the innermost open tag, so only a search that passes this many open names
@@ -177,7 +181,8 @@ void ElementsParse::StartTag() {
     table_.SetTagLengths(record, length, 0);
     if ((node_.nodeFlags & EmptyElementTag) == 0) {
         if (depth_ == open_.size()) open_.resize(2 * depth_);
-        open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1, record};
+        open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1, record,
+                           innermost_, innermostFirst_};
         innermost_ = record;
         innermostFirst_ = innermostLast_ = 0;
     }
@@ -188,14 +193,16 @@ void ElementsParse::EndTag() {
     const int32_t length = scanner_.tokenEnd - scanner_.tokenStart + 1;
     const size_t k = FindOpenName(name, length);
     if (k != 0) {
-        const int32_t matched = open_[k - 1].record;
+        const OpenName& open = open_[k - 1];
+        const int32_t matched = open.record;
         ElementRecord& match = table_.At(matched);
         match.length = static_cast<uint32_t>(node_.start + node_.length) - match.start;
         SetEndTagLength(match, matched, static_cast<uint32_t>(node_.length));
         if (depth_ > k) CloseUnended(k, scanner_.tokenStart - 1);
-        // An open element is the last child of its parent, and stays so when it closes.
-        innermost_ = table_.At(matched).parent;
-        innermostFirst_ = table_.At(innermost_).firstChild;
+        // An open element is the last child of its parent, and stays so when it closes; the parent's
+        // first child is still the one it had when the element opened.
+        innermost_ = open.parent;
+        innermostFirst_ = open.parentFirst;
         innermostLast_ = matched;
         depth_ = k - 1;
         if (indexed_ > depth_) DropIndexAbove(depth_);  // the index exists only after a lone end tag
