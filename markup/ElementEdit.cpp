@@ -17,6 +17,9 @@ namespace {
 
 const ZChar kEmptyText[] = {0};
 
+// The most storage an insertion's markup hands on to the next insertion.
+constexpr size_t kKeptMarkupUnits = 1024;
+
 const ZChar* OrEmpty(const ZChar* text) {
     return text != nullptr ? text : kEmptyText;
 }
@@ -204,6 +207,7 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     if (name == nullptr || *name == 0) return false;
     InsertRequest request;
     request.flags = flags;
+    request.text.swap(document.MarkupStorage());
     // Room for the line breaks the insertion may add before and after it.
     const ElementTagLengths tags = BuildElementMarkup(request.text, name, text, 4);
     const uint32_t startTag = tags.startTag;
@@ -229,6 +233,7 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     ShiftFollowing(change, element, SplicedDelta(request, replaced), false);
     change.Commit();
     document.cursor.Select(element);
+    if (request.text.capacity() <= kKeptMarkupUnits) document.MarkupStorage().swap(request.text);
     return true;
 }
 

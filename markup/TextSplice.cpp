@@ -205,7 +205,9 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
 
     if (!noLineBreaks) {
         if (closedEmpty || emptyContent) position += 2;
-        request.text += ZEB_T("\r\n");
+        // Two units, into the room the markup's builder left: no copy call.
+        request.text.push_back('\r');
+        request.text.push_back('\n');
     }
 
     Placement placement;
