@@ -149,7 +149,9 @@ ZEB_SCAN_INLINE Construct ScanStartTag(NodeContext& cx, int32_t lt) {
         cx.scanner.tokenStart = nameBegin;
         cx.scanner.tokenEnd = i - 1;
     }
-    const TagStop stop = ScanAttributes<false>(text, i);
+    // A tag without attributes ends right after its name: no attribute scan.
+    const TagStop stop = text[i] == ZEB_T('/') && text[i + 1] == ZEB_T('>') ? TagStop{i + 1, false}
+                                                                            : ScanAttributes<false>(text, i);
     if (text[stop.at] == 0) return Open(stop.at, NodeStartTag, ZEB_T("start_tag"));
     Construct tag = Closed(stop.at + 1, NodeStartTag);
     if (text[stop.at - 1] == ZEB_T('/')) {
