@@ -353,9 +353,10 @@ bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
         static_cast<size_t>(Utf8ToWideInPlace(bytes, static_cast<int32_t>(unitCount), text.data()));
     text.resize(produced);
     // Text of many multi-byte characters needs far fewer units than its bytes: it gets storage of its
-    // own size, with the usual spare hundredth.
+    // own size, with the usual spare hundredth. Text with a few of them (a twentieth of its bytes, as
+    // in a file of many translations) keeps what it has, and spares the copy.
     const size_t wanted = produced + produced / 100;
-    if (text.capacity() > wanted + wanted / 32 + 64) {
+    if (text.capacity() > wanted + wanted / 16 + 64) {
         ZString fitted;
         fitted.reserve(wanted + kTextPadding);
         fitted.assign(text);
