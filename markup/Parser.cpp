@@ -165,8 +165,8 @@ int32_t ElementsParse::Run() {
 void ElementsParse::StartTag() {
     const int32_t record = change_.TakeRecord();
     if (first_ == 0) first_ = record;
-    // Records are written in turn, two to a cache line: the line a few dozen ahead is fetched for the
-    // write now, which the memory serves faster than the write's own miss.
+    // Records are written in turn, two to a cache line: the line a few dozen records ahead is fetched
+    // now, which the memory serves faster than the write's own miss would be.
     if (ZEB_LIKELY(record + kRecordsAhead < table_.Count()))
         __builtin_prefetch(&table_.At(record + kRecordsAhead), 1);
     AppendChild(record);

@@ -149,7 +149,7 @@ ZEB_SCAN_INLINE Construct ScanStartTag(NodeContext& cx, int32_t lt) {
         cx.scanner.tokenStart = nameBegin;
         cx.scanner.tokenEnd = i - 1;
     }
-    // A tag without attributes ends right after its name: no attribute scan.
+    // An empty-element tag without attributes (<a/>) ends right after its name: no attribute scan.
     const TagStop stop = text[i] == ZEB_T('/') && text[i + 1] == ZEB_T('>') ? TagStop{i + 1, false}
                                                                             : ScanAttributes<false>(text, i);
     if (text[stop.at] == 0) return Open(stop.at, NodeStartTag, ZEB_T("start_tag"));
