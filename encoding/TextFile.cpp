@@ -279,7 +279,7 @@ bool TextFile::ReadText(ZString& text) {
     if ((mode & (ModeUtf16Le | ModeUtf16Be)) != 0) {
         // Raw UTF-16 goes straight into the text's storage; an odd last byte is read and dropped.
         const size_t units = requestSize / 2;
-        text.reserve(units + units / 100 + kTextPadding);
+        ReserveText(text, units + units / 100 + kTextPadding);
         bool read = false;
         OverwriteText(text, units + (requestSize & 1), [&](ZChar* storage) { read = ReadRaw(storage); });
         if (!SettleBlock(text.data(), read)) {
@@ -296,7 +296,7 @@ bool TextFile::ReadText(ZString& text) {
     if (unitWidth == 1 && (encodingName.empty() || CodePageFromName(encodingName.c_str()) == kCodePageUtf8)) {
         // Likely UTF-8: the bytes are read into the upper half of the text's own storage and converted
         // forward in place, so the file needs no buffer of its own.
-        text.reserve(requestSize + requestSize / 100 + kTextPadding);
+        ReserveText(text, requestSize + requestSize / 100 + kTextPadding);
         bool read = false;
         OverwriteText(text, requestSize, [&](ZChar* storage) {
             read = ReadRaw(reinterpret_cast<uint8_t*>(storage) + requestSize);
@@ -323,7 +323,7 @@ bool TextFile::ReadText(ZString& text) {
     size_t produced = 0;
     if (needed > 0) {
         const size_t units = static_cast<size_t>(needed);
-        text.reserve(units + units / 100 + kTextPadding);
+        ReserveText(text, units + units / 100 + kTextPadding);
         text.resize(units);
         request.outputCount = needed;
         produced = static_cast<size_t>(ConvertText(request, text.data(), nullptr));

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/LargePages.h"
+
 // The length searches read whole aligned blocks of texts that may have no padding (a host's): in-page,
 // so they cannot fault, but the address sanitizer would report the units past the NUL they also read
 // (masked off or never looked at).
@@ -194,6 +196,7 @@ bool AssignText(ZString& out, const ZChar* text, size_t limit) {
             const size_t rest = TextLength(text + done);
             if (rest > limit - done) return false;
             out.reserve(done + rest + kTextPadding);
+            AdviseLargePages(out.data(), out.capacity() * sizeof(ZChar));  // filled at once, just below
             out.append(text + done, rest);
             return true;
         }
