@@ -56,7 +56,7 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
     // A string of its own, so that the capacity is exactly the rule's, whatever the library would round
     // a growing string to.
     if (length > PaddedRoom(document.text_) && length > PaddedRoom(grown_))
-        grown_.reserve(length + length / 2 + 128);
+        ReserveText(grown_, length + length / 2 + 128);
 }
 
 // The text itself does not change: only where its units stand in the string. The gap takes all the
@@ -80,7 +80,7 @@ void DocumentChange::WidenGap(size_t needed) {
         });
     } else {
         ZString wider;
-        wider.reserve(length + gap + kTextPadding);
+        ReserveText(wider, length + gap + kTextPadding);
         OverwriteText(wider, length + gap, [&](ZChar* units) {
             std::memcpy(units, text.data(), gapStart * sizeof(ZChar));
             std::memcpy(units + gapStart + gap, text.data() + oldAfterAt, after * sizeof(ZChar));

@@ -28,7 +28,7 @@ void OverwriteText(ZString& text, size_t units, Fill fill) {
 }
 
 // Gives `text` room for `units` units, in huge pages where the storage is large (AdviseLargePages): for
-// a text that is filled at once, as a load fills it.
+// a text that is filled at once, as a load fills it or a text's growth copies it.
 inline void ReserveText(ZString& text, size_t units) {
     text.reserve(units);
     AdviseLargePages(text.data(), text.capacity() * sizeof(ZChar));
