@@ -3,15 +3,52 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+
+#include "platform/LargePages.h"
 
 namespace zeb {
+
+namespace {
+
+constexpr int32_t kFull = ElementTable::kSegmentRecords;
+static_assert(sizeof(ElementRecord) * kFull == kLargePageBytes, "a full segment is one huge page");
+
+// A full segment is aligned to a huge page and advised as one, so that filling it takes one page fault
+// instead of 512; a table's last, shorter segment comes as any array does. Each is freed knowing the
+// count it was made with.
+ElementRecord* AllocateSegment(int32_t records) {
+    if (records < kFull) return new ElementRecord[records];
+    void* storage = ::operator new[](kLargePageBytes, std::align_val_t{kLargePageBytes});
+    AdviseLargePages(storage, kLargePageBytes, kLargePageBytes);
+    return static_cast<ElementRecord*>(storage);
+}
+
+void DeleteSegment(ElementRecord* segment, int32_t records) noexcept {
+    if (records < kFull) {
+        delete[] segment;
+    } else {
+        ::operator delete[](segment, std::align_val_t{kLargePageBytes});
+    }
+}
+
+struct SegmentDeleter {
+    int32_t records = 0;
+    void operator()(ElementRecord* segment) const noexcept { DeleteSegment(segment, records); }
+};
+using SegmentPtr = std::unique_ptr<ElementRecord[], SegmentDeleter>;
+
+SegmentPtr NewSegment(int32_t records) {
+    return SegmentPtr(AllocateSegment(records), SegmentDeleter{records});
+}
+
+}  // namespace
 
 ElementTable::~ElementTable() {
     ClearElementTable(*this);
 }
 
 void GrowElementTable(ElementTable& table, int32_t wanted) {
-    constexpr int32_t kFull = ElementTable::kSegmentRecords;
     constexpr int32_t kShift = ElementTable::kSegmentShift;
     const int32_t count = table.count_;
     if (wanted <= count) return;
@@ -35,17 +72,17 @@ void GrowElementTable(ElementTable& table, int32_t wanted) {
     const int32_t inLast = count - kFull * last;       // records in the old last segment
     const int32_t inTarget = wanted - kFull * target;  // records in the new last segment
 
-    if (last < target && inLast < kFull) {
-        std::unique_ptr<ElementRecord[]> full(new ElementRecord[kFull]);
+    // Both new segments first: a segment's count must match what it was made with until it is freed.
+    SegmentPtr full = last < target && inLast < kFull ? NewSegment(kFull) : SegmentPtr();
+    SegmentPtr segment = NewSegment(inTarget);
+    if (full) {
         if (inLast > 0) std::copy_n(table.segments_[last], inLast, full.get());
-        delete[] table.segments_[last];
+        DeleteSegment(table.segments_[last], inLast);
         table.segments_[last] = full.release();
     }
-
-    std::unique_ptr<ElementRecord[]> segment(new ElementRecord[inTarget]);
     if (target == last && inLast > 0) {
         std::copy_n(table.segments_[last], inLast, segment.get());
-        delete[] table.segments_[last];
+        DeleteSegment(table.segments_[last], inLast);
     }
     table.segments_[target] = segment.release();
     table.count_ = wanted;
@@ -55,7 +92,7 @@ void ClearElementTable(ElementTable& table) {
     if (table.segments_ != nullptr) {
         const int32_t used = table.count_ == 0 ? 0 : ((table.count_ - 1) >> ElementTable::kSegmentShift) + 1;
         for (int32_t i = 0; i < used; ++i)
-            delete[] table.segments_[i];
+            DeleteSegment(table.segments_[i], i + 1 < used ? kFull : table.count_ - kFull * i);
         delete[] table.segments_;
     }
     table.segments_ = nullptr;

@@ -8,10 +8,11 @@
 
 namespace zeb {
 
-void AdviseLargePages([[maybe_unused]] void* storage, [[maybe_unused]] size_t bytes) noexcept {
+void AdviseLargePages([[maybe_unused]] void* storage, [[maybe_unused]] size_t bytes,
+                      [[maybe_unused]] size_t worth) noexcept {
 #if !defined(_WIN32) && defined(MADV_HUGEPAGE)
-    if (storage == nullptr || bytes < kLargePageWorth) return;
-    constexpr uintptr_t kPage = uintptr_t{2} << 20;
+    if (storage == nullptr || bytes < worth) return;
+    constexpr uintptr_t kPage = kLargePageBytes;
     const uintptr_t address = reinterpret_cast<uintptr_t>(storage);
     const uintptr_t first = (address + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (address + bytes) & ~(kPage - 1);

@@ -9,11 +9,15 @@
 
 namespace zeb {
 
-// Storage of this many bytes or more is worth the advice: below it the 2 MB pages inside it are few.
-inline constexpr size_t kLargePageWorth = size_t{8} << 20;
+// A huge page: storage aligned to it and of its size can be one page.
+inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 
-// Advises huge pages for the whole 2 MB pages that lie within the `bytes` bytes at `storage`, when
-// there are `kLargePageWorth` bytes or more. Never fails: the advice is only a hint.
-void AdviseLargePages(void* storage, size_t bytes) noexcept;
+// Storage of this many bytes or more is worth the advice whatever its alignment: below it the whole
+// huge pages inside it are few.
+inline constexpr size_t kLargePageWorth = 4 * kLargePageBytes;
+
+// Advises huge pages for the whole huge pages that lie within the `bytes` bytes at `storage`, when
+// there are `worth` bytes or more. Never fails: the advice is only a hint.
+void AdviseLargePages(void* storage, size_t bytes, size_t worth = kLargePageWorth) noexcept;
 
 }  // namespace zeb

@@ -52,6 +52,34 @@ TEST(HostScenario, BuildReadChangeDelete) {
     scenario::ChangeProject(xml.xml, [](const char*) {});
 }
 
+// A document of more elements than one segment of the element table holds (65,536): parsed, walked,
+// edited at both ends and given a new text, which frees the old table.
+TEST(HostScenario, ADocumentOfManyTableSegments) {
+    constexpr int kElements = 140000;
+    ZString text = ZEB_T("<r>");
+    for (int i = 0; i < kElements; ++i)
+        text += ZEB_T("<a/>");
+    text += ZEB_T("</r>");
+    Object xml;
+    ASSERT_TRUE(xml->SetXmlText(text.c_str()));
+    ASSERT_TRUE(xml->LocateFirst(ZEB_T("r")));
+    EXPECT_EQ(xml->CountChildren(), uint32_t(kElements));
+    ASSERT_TRUE(xml->StepInto());
+    EXPECT_FALSE(xml->LocateNth(ZEB_T("a"), kElements));
+    ASSERT_TRUE(xml->LocateNth(ZEB_T("a"), kElements - 1));
+    ASSERT_TRUE(xml->SetAttributeNumber(ZEB_T("n"), kElements));
+    ASSERT_TRUE(xml->LocateFirst(ZEB_T("a")));
+    ASSERT_TRUE(xml->DeleteCurrent());
+    xml->RewindAll();
+    ASSERT_TRUE(xml->LocateFirst(ZEB_T("r")));
+    EXPECT_EQ(xml->CountChildren(), uint32_t(kElements - 1));
+    const ZString edited = xml->GetXmlString();
+    EXPECT_EQ(edited.size(), text.size() - 4 + 11);
+    EXPECT_NE(edited.find(ZEB_T("<a n=\"140000\"/></r>")), ZString::npos);
+    ASSERT_TRUE(xml->SetXmlText(ZEB_T("<r/>")));
+    EXPECT_EQ(ZString(xml->GetXmlString()), ZEB_T("<r/>"));
+}
+
 // After each editing slot, a second object given the text (slot 7 into slot 4) answers every
 // navigation and reading slot as the edited object does. Reading moves the cursor, so the scenario
 // is run once per edit and stopped right after the comparison.

@@ -4,6 +4,7 @@
 
 #include "markup/DocumentChange.h"
 #include "markup/MarkupDocument.h"
+#include "platform/LargePages.h"
 
 namespace zeb {
 namespace {
@@ -92,6 +93,8 @@ TEST(ElementTable, RecordsKeepContentsAndIndicesAcrossGrowth) {
     EXPECT_EQ(&table.At(65535) - &table.At(0), 65535);
     EXPECT_NE(&table.At(65536) - &table.At(65535), 1);
     EXPECT_EQ(&table.At(65537) - &table.At(65536), 1);
+    // A full segment is one huge page, aligned as one.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&table.At(65536)) % kLargePageBytes, 0u);
 }
 
 TEST(ElementTable, TagLengthsBeyondPackedWidthsStayExact) {
