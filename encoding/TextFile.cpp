@@ -12,6 +12,7 @@
 #include "markup/ResultLog.h"
 #include "markup/TextStorage.h"
 #include "platform/CodePage.h"
+#include "platform/LargePages.h"
 #include "platform/LastError.h"
 #include "platform/VectorSearch.h"
 #include "platform/WideFile.h"
@@ -29,33 +30,28 @@ constexpr size_t kWriteUnits = size_t{1} << 18;
 // The file is read a piece at a time, each searched for zero units while it is still in the cache.
 constexpr size_t kReadPiece = size_t{1} << 18;
 
-// The first unit whose value is 0, or `end`; files seldom hold one, so the search is the whole cost.
-uint8_t* FindZeroUnit(uint8_t* units, uint8_t* end) {
-    auto* first = static_cast<uint8_t*>(std::memchr(units, 0, static_cast<size_t>(end - units)));
-    return first != nullptr ? first : end;
-}
-ZChar* FindZeroUnit(ZChar* units, ZChar* end) {
-    return units + FindUnitWithin(units, 0, static_cast<int32_t>(end - units), 0, 0, 0);
-}
-uint32_t* FindZeroUnit(uint32_t* units, uint32_t* end) {
-    return std::find(units, end, uint32_t{0});
-}
-
-// The offset of the first zero unit among `count` units, or `count`.
+// The offset of the first unit whose value is 0 among `count` units, or `count`; files seldom hold one,
+// so the search is the whole cost.
 template <typename Unit>
-size_t FirstZeroUnit(void* buffer, size_t count) {
-    Unit* units = static_cast<Unit*>(buffer);
-    return static_cast<size_t>(FindZeroUnit(units, units + count) - units);
+size_t FirstZeroUnit(const Unit* units, size_t count) {
+    if constexpr (sizeof(Unit) == 1) {
+        const void* const zero = std::memchr(units, 0, count);
+        return zero != nullptr ? static_cast<size_t>(static_cast<const Unit*>(zero) - units) : count;
+    } else if constexpr (sizeof(Unit) == sizeof(ZChar)) {
+        return FindUnitWithin(units, 0, static_cast<int32_t>(count), 0, 0, 0);
+    } else {
+        return static_cast<size_t>(std::find(units, units + count, Unit{0}) - units);
+    }
 }
 
-size_t FirstZeroUnit(void* buffer, size_t count, int32_t unitWidth) {
+size_t FirstZeroUnit(const void* buffer, size_t count, int32_t unitWidth) {
     switch (unitWidth) {
         case 2:
-            return FirstZeroUnit<ZChar>(buffer, count);
+            return FirstZeroUnit(static_cast<const ZChar*>(buffer), count);
         case 4:
-            return FirstZeroUnit<uint32_t>(buffer, count);
+            return FirstZeroUnit(static_cast<const uint32_t*>(buffer), count);
         default:
-            return FirstZeroUnit<uint8_t>(buffer, count);
+            return FirstZeroUnit(static_cast<const uint8_t*>(buffer), count);
     }
 }
 
@@ -65,11 +61,6 @@ template <typename Unit>
 size_t RemoveZeroUnits(Unit* units, size_t count, size_t first) {
     if (first >= count) return count;
     return static_cast<size_t>(std::remove(units + first, units + count, Unit{0}) - units);
-}
-
-template <typename Unit>
-size_t RemoveZeroUnits(Unit* units, size_t count) {
-    return RemoveZeroUnits(units, count, FirstZeroUnit<Unit>(units, count));
 }
 
 void SwapUnitBytes(ZChar* units, size_t count) {
@@ -331,7 +322,7 @@ bool TextFile::ReadText(ZString& text) {
     bytes.reset();
     // Zero bytes are gone, but some encodings can still write U+0000 (UTF-7's "+AAA-"); the scanner
     // would take it for the end of the text.
-    produced = RemoveZeroUnits(text.data(), produced);
+    produced = RemoveZeroUnits(text.data(), produced, FirstZeroUnit(text.data(), produced));
     text.resize(produced);
     Append(ResultRecord::ConvertedTo, ZEB_T("UTF-16"), static_cast<int64_t>(produced));
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "markup/TextStorage.h"
+#include "platform/LargePages.h"
 
 namespace zeb {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/ComTypes.h"
-#include "platform/LargePages.h"
 
 namespace zeb {
 
@@ -25,13 +24,6 @@ void OverwriteText(ZString& text, size_t units, Fill fill) {
     text.resize(units);
     fill(text.data());
 #endif
-}
-
-// Gives `text` room for `units` units, in huge pages where the storage is large (AdviseLargePages): for
-// a text that is filled at once, as a load fills it or a text's growth copies it.
-inline void ReserveText(ZString& text, size_t units) {
-    text.reserve(units);
-    AdviseLargePages(text.data(), text.capacity() * sizeof(ZChar));
 }
 
 // Appends at most `most` units to `text`, without zeroing them first where the library can: `fill`

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "platform/ComTypes.h"
+
 namespace zeb {
 
 // A huge page: storage aligned to it and of its size can be one page.
@@ -19,5 +21,14 @@ inline constexpr size_t kLargePageWorth = 4 * kLargePageBytes;
 // Advises huge pages for the whole huge pages that lie within the `bytes` bytes at `storage`, when
 // there are `worth` bytes or more. Never fails: the advice is only a hint.
 void AdviseLargePages(void* storage, size_t bytes, size_t worth = kLargePageWorth) noexcept;
+
+// Gives `text` room for `units` units, new storage advised for huge pages where it is large: for a text
+// that is filled at once, as a load fills it or a text's growth copies it. Storage the text keeps was
+// advised when it came.
+inline void ReserveText(ZString& text, size_t units) {
+    const ZChar* const before = text.data();
+    text.reserve(units);
+    if (text.data() != before) AdviseLargePages(text.data(), text.capacity() * sizeof(ZChar));
+}
 
 }  // namespace zeb

@@ -195,8 +195,7 @@ bool AssignText(ZString& out, const ZChar* text, size_t limit) {
         if (out.capacity() - done < kBlockUnits) {
             const size_t rest = TextLength(text + done);
             if (rest > limit - done) return false;
-            out.reserve(done + rest + kTextPadding);
-            AdviseLargePages(out.data(), out.capacity() * sizeof(ZChar));  // filled at once, just below
+            ReserveText(out, done + rest + kTextPadding);  // filled at once, just below
             out.append(text + done, rest);
             return true;
         }
