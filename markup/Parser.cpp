@@ -327,10 +327,10 @@ void ElementsParse::CopyNodeResults() {
 void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
     if (depth_ <= bound) return;
     MarkIllFormed();
-    // Every element moved here ends up a child of the outermost closed element's parent, following
-    // it: the links are chained per close, and the parents are set once at the end.
-    const int32_t outermost = open_[bound].record;
-    bool movedAny = false;
+    // Every element moved here ends up a child of the outermost closed element's parent, following it:
+    // the links are chained per close, and each moved element is given that parent when it first moves.
+    const int32_t lastParent = table_.At(open_[bound].record).parent;
+    int32_t closed = 0;  // the element closed last: the last child of the one closed next
     while (depth_ > bound) {
         const int32_t unended = innermost_;
         ElementRecord& element = table_.At(unended);
@@ -344,12 +344,17 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
         if (moved != 0) {
             // An open element is always the last child of its parent, so the moved children end the list.
             const int32_t lastMoved = table_.At(moved).previousSibling;
-            movedAny = true;
             ElementRecord& firstMoved = table_.At(moved);
             firstMoved.flags &= ~FirstChildFlag;
             firstMoved.previousSibling = unended;
             element.nextSibling = moved;
             table_.At(table_.At(outer).firstChild).previousSibling = lastMoved;
+            // Its own children move for the first time: up to the one closed last, behind which follow
+            // those moved before.
+            for (int32_t child = moved;; child = table_.At(child).nextSibling) {
+                table_.At(child).parent = lastParent;
+                if (child == closed || child == lastMoved) break;
+            }
         }
         if (LogHasRoom()) {
             const OpenName& open = open_[depth_ - 1];
@@ -359,16 +364,11 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
                           .number = static_cast<int32_t>(element.start),
                           .number2 = expectedAt});
         }
+        closed = unended;
         innermost_ = outer;
         --depth_;
     }
     DropIndexAbove(depth_);
-    if (movedAny) {
-        for (int32_t child = table_.At(outermost).nextSibling; child != 0;
-             child = table_.At(child).nextSibling) {
-            table_.At(child).parent = innermost_;
-        }
-    }
 }
 
 void ElementsParse::AppendChild(int32_t child) {
