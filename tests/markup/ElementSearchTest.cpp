@@ -12,6 +12,7 @@
 namespace zeb {
 namespace {
 
+using test::Printable;
 using test::Z;
 
 struct PathCase {
@@ -267,6 +268,53 @@ TEST(MatchNextElementTest, StartsAfterTheGivenSibling) {
     ParsePath(pattern, nullptr);
     EXPECT_EQ(MatchNextElement(document, 1, 2, pattern), 3);
     EXPECT_EQ(MatchNextElement(document, 2, 0, pattern), 0);
+}
+
+// Every element of the level a name finds, walked with one find after another: tag names that share a
+// leading part, are longer than eight units, hold '[' (a name end that no token ends at) or units past
+// ASCII, and one that stands at the very end of the text.
+TEST(MatchNextElementTest, NamesMatchWholeTagNameTokens) {
+    MarkupDocument document;
+    const std::u16string text =
+        u"<r><clip/><clipx/><cli/><clip[x]/><clipping/><clippingsX/><clippings/><a=b/><\u00e9t\u00e9/>"
+        u"<clip\tx='1'/><\u00e9t\u00e9s/></r><clippings/>";
+    SetDocumentText(document, reinterpret_cast<const ZChar*>(text.c_str()));
+    struct Case {
+        const char16_t* name;
+        std::vector<int32_t> found;
+    };
+    const Case cases[] = {
+        {u"clip", {2, 11}},
+        {u"clip[x]", {2, 5, 11}},
+        {u"clipping", {6}},
+        {u"clippings", {8}},
+        {u"clippingsX", {7}},
+        {u"cli", {4}},
+        {u"a", {9}},
+        {u"a=b", {}},
+        {u"\u00e9t\u00e9", {10}},
+        {u"\u00e9t\u00e9s", {12}},
+        {u"c", {}},
+        {u"clip/x", {2, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Printable(reinterpret_cast<const ZChar*>(c.name))));
+        std::vector<int32_t> found;
+        for (int32_t after = 0;;) {
+            PathPattern pattern;
+            ParsePath(pattern, reinterpret_cast<const ZChar*>(c.name));
+            after = MatchNextElement(document, 1, after, pattern);
+            if (after == 0) break;
+            found.push_back(after);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+    // The top level, where the last tag ends the text.
+    for (const char16_t* name : {u"clippings", u"clippingsABCDEFGH"}) {
+        PathPattern pattern;
+        ParsePath(pattern, reinterpret_cast<const ZChar*>(name));
+        EXPECT_EQ(MatchNextElement(document, 0, 1, pattern), name[9] == 0 ? 13 : 0);
+    }
 }
 
 }  // namespace
