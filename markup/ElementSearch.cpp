@@ -1,16 +1,12 @@
 // Name patterns and the sibling walk behind every find.
 #include "markup/ElementSearch.h"
 
-#include <cstring>
-
 #include "markup/CharClass.h"
 #include "markup/TokenScanner.h"
 
 namespace zeb {
 
 namespace {
-
-constexpr uint16_t kTokenEnd = CharTokenDelimiter | CharNul;
 
 // The syntax check of a pattern, one step at a time; `at` always points at the next unit to read.
 class PathSyntax {
@@ -19,8 +15,8 @@ class PathSyntax {
 
     // Steps separated by '/', each a name with at most one predicate, optionally ending in /@name.
     bool Steps(bool singleStep) {
-        SkipFirstName();
         for (;;) {
+            SkipName();
             if (*at_ == '[' && !Predicate()) return false;
             if (*at_ == 0) return true;
             if (*at_ != '/') return false;
@@ -32,31 +28,13 @@ class PathSyntax {
                 return at_ > name && *at_ == 0;
             }
             if (singleStep) return false;  // a second step after "//"
-            SkipName();
         }
     }
-
-    // The one token length a tag name can have to be the first step's name without folding: the
-    // length of that name when the unit after it also ends a token (the end, space, '/', '=') and none
-    // within it does. -1 when there may be more ('[' and ']' end a name within a token) or none.
-    int32_t FirstLength() const { return firstLength_; }
 
   private:
     void SkipName() {
         while (!EndsName(*at_))
             ++at_;
-    }
-
-    // SkipName, noting FirstLength on the way: each unit's class read once.
-    void SkipFirstName() {
-        const ZChar* const name = at_;
-        uint16_t delimiters = 0;
-        uint16_t bits;
-        while (((bits = CharClassOf(*at_)) & (CharNameEnd | CharNul)) == 0) {
-            delimiters |= bits & kTokenEnd;
-            ++at_;
-        }
-        if (delimiters == 0 && (bits & kTokenEnd) != 0) firstLength_ = static_cast<int32_t>(at_ - name);
     }
 
     // "[digits]", "[@name]", "[@name=value]" with the value quoted or running to ']', or "[name]".
@@ -90,12 +68,12 @@ class PathSyntax {
     }
 
     const ZChar* at_;
-    int32_t firstLength_ = -1;
 };
 
 // Whether the tag name at `at`, just after the '<', is `name`: the token ScanToken reads there,
 // compared as CompareNames compares it, with a name-end unit after it in `name`.
 inline bool TagNameIs(const ZChar* at, const ZChar* name, bool ignoreCase) {
+    constexpr uint16_t kTokenEnd = CharTokenDelimiter | CharNul;
     if (!ignoreCase && !InCharClass(*at, kTokenEnd)) {
         // The usual case: the token runs to the next delimiter, and each of its units must be the name's.
         int32_t i = 0;
@@ -109,24 +87,6 @@ inline bool TagNameIs(const ZChar* at, const ZChar* name, bool ignoreCase) {
     ScanToken(scanner);
     const int32_t length = scanner.tokenEnd - scanner.tokenStart + 1;
     return CompareNames(at + scanner.tokenStart, name, length, ignoreCase) == 0 && EndsName(name[length]);
-}
-
-// TagNameIs without folding, for a name that only a token of `length` units can be (PathPattern::firstLength)
-// and a tag whose first unit is no token end: the units compared four at a time, then the token's end.
-// A block may read up to three units past a tag's delimiter, which the text's padding holds.
-inline bool TagNameIsOfLength(const ZChar* at, const ZChar* name, int32_t length) {
-    int32_t i = 0;
-    for (; i + 4 <= length; i += 4) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, at + i, sizeof x);
-        std::memcpy(&y, name + i, sizeof y);
-        if (x != y) return false;
-    }
-    for (; i < length; ++i) {
-        if (at[i] != name[i]) return false;
-    }
-    return InCharClass(at[length], kTokenEnd);
 }
 
 }  // namespace
@@ -152,7 +112,6 @@ bool ParsePath(PathPattern& pattern, const ZChar* text) {
     }
     pattern.kind = kind;
     pattern.firstStep = step;
-    pattern.firstLength = syntax.FirstLength();
     pattern.position = step;
     return true;
 }
@@ -168,13 +127,8 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     // Siblings come in document order: nothing is read before the first of them.
     if (candidate == 0) return 0;
     const ZChar* text = document.TextFrom(document.Start(candidate));
-    const int32_t length = ignoreCase ? -1 : pattern.firstLength;
     for (; candidate != 0; candidate = document.Record(candidate).nextSibling) {
-        const ZChar* const at = text + document.Start(candidate) + 1;
-        if (length >= 0 && !InCharClass(*at, kTokenEnd) ? TagNameIsOfLength(at, name, length)
-                                                        : TagNameIs(at, name, ignoreCase)) {
-            return candidate;
-        }
+        if (TagNameIs(text + document.Start(candidate) + 1, name, ignoreCase)) return candidate;
     }
     return 0;
 }

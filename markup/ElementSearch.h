@@ -22,10 +22,7 @@ struct PathPattern {
     const ZChar* text = nullptr;
     int32_t kind = PathAny;
     int32_t firstStep = 0;  // where the first step's name begins
-    // The one length of a tag name that can match the first step's name without folding; -1 when more
-    // lengths can, or none.
-    int32_t firstLength = -1;
-    int32_t position = 0;  // scan position
+    int32_t position = 0;   // scan position
 };
 
 // Parses `text` (null or empty: any element) into `pattern`; false, with kind PathBroken, when it
