@@ -14,18 +14,22 @@ namespace {
 constexpr int32_t kFull = ElementTable::kSegmentRecords;
 static_assert(sizeof(ElementRecord) * kFull == kLargePageBytes, "a full segment is one huge page");
 
-// A full segment is aligned to a huge page and advised as one, so that filling it takes one page fault
-// instead of 512; a table's last, shorter segment comes as any array does. Each is freed knowing the
-// count it was made with.
+// Where huge pages can be had, a full segment is aligned to one and advised as one, so that filling it
+// takes one page fault instead of 512; a table's last, shorter segment comes as any array does. Each is
+// freed knowing the count it was made with.
+constexpr bool AlignedSegment(int32_t records) {
+    return kLargePagesAdvisable && records == kFull;
+}
+
 ElementRecord* AllocateSegment(int32_t records) {
-    if (records < kFull) return new ElementRecord[records];
+    if (!AlignedSegment(records)) return new ElementRecord[records];
     void* storage = ::operator new[](kLargePageBytes, std::align_val_t{kLargePageBytes});
     AdviseLargePages(storage, kLargePageBytes, kLargePageBytes);
     return static_cast<ElementRecord*>(storage);
 }
 
 void DeleteSegment(ElementRecord* segment, int32_t records) noexcept {
-    if (records < kFull) {
+    if (!AlignedSegment(records)) {
         delete[] segment;
     } else {
         ::operator delete[](segment, std::align_val_t{kLargePageBytes});

@@ -14,6 +14,13 @@ namespace zeb {
 // A huge page: storage aligned to it and of its size can be one page.
 inline constexpr size_t kLargePageBytes = size_t{2} << 20;
 
+// Whether the advice below can take effect here; storage is worth aligning to a huge page only then.
+#if defined(_WIN32)
+inline constexpr bool kLargePagesAdvisable = false;
+#else
+inline constexpr bool kLargePagesAdvisable = true;
+#endif
+
 // Storage of this many bytes or more is worth the advice whatever its alignment: below it the whole
 // huge pages inside it are few.
 inline constexpr size_t kLargePageWorth = 4 * kLargePageBytes;

@@ -93,8 +93,10 @@ TEST(ElementTable, RecordsKeepContentsAndIndicesAcrossGrowth) {
     EXPECT_EQ(&table.At(65535) - &table.At(0), 65535);
     EXPECT_NE(&table.At(65536) - &table.At(65535), 1);
     EXPECT_EQ(&table.At(65537) - &table.At(65536), 1);
-    // A full segment is one huge page, aligned as one.
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(&table.At(65536)) % kLargePageBytes, 0u);
+    // A full segment is one huge page, aligned as one where huge pages can be had.
+    if constexpr (kLargePagesAdvisable) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(&table.At(65536)) % kLargePageBytes, 0u);
+    }
 }
 
 TEST(ElementTable, TagLengthsBeyondPackedWidthsStayExact) {
