@@ -21,13 +21,6 @@ constexpr bool AlignedSegment(int32_t records) {
     return kLargePagesAdvisable && records == kFull;
 }
 
-ElementRecord* AllocateSegment(int32_t records) {
-    if (!AlignedSegment(records)) return new ElementRecord[records];
-    void* storage = ::operator new[](kLargePageBytes, std::align_val_t{kLargePageBytes});
-    AdviseLargePages(storage, kLargePageBytes, kLargePageBytes);
-    return static_cast<ElementRecord*>(storage);
-}
-
 void DeleteSegment(ElementRecord* segment, int32_t records) noexcept {
     if (!AlignedSegment(records)) {
         delete[] segment;
@@ -43,7 +36,10 @@ struct SegmentDeleter {
 using SegmentPtr = std::unique_ptr<ElementRecord[], SegmentDeleter>;
 
 SegmentPtr NewSegment(int32_t records) {
-    return SegmentPtr(AllocateSegment(records), SegmentDeleter{records});
+    if (!AlignedSegment(records)) return SegmentPtr(new ElementRecord[records], SegmentDeleter{records});
+    void* storage = ::operator new[](kLargePageBytes, std::align_val_t{kLargePageBytes});
+    AdviseLargePages(storage, kLargePageBytes, kLargePageBytes);
+    return SegmentPtr(static_cast<ElementRecord*>(storage), SegmentDeleter{records});
 }
 
 }  // namespace
