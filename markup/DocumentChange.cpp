@@ -62,15 +62,15 @@ void DocumentChange::ReserveRoom(const ChangeNeeds& needs, bool shifting) {
 
 // The text itself does not change: only where its units stand in the string. The gap takes all the
 // storage the string has but the padding (a loaded text has a hundredth to spare), and a new string
-// only when that is
-// too little, grown by half as a string that a host holds grows, so that a text built by appends is
-// copied a bounded number of times per unit.
+// only when that is too little: one with room for the whole text again, so that a text built by
+// appends is copied about once per unit. The gap's storage is never written until the text fills it,
+// so a large gap mostly costs address space rather than memory in use.
 void DocumentChange::WidenGap(size_t needed) {
     const MarkupDocument& document = document_;
     ZString& text = document.text_;
     const size_t length = document.TextLength();
     const size_t spare = PaddedRoom(text) > length ? PaddedRoom(text) - length : 0;
-    const size_t gap = spare >= needed ? spare : needed + (length + needed) / 2 + 128;
+    const size_t gap = spare >= needed ? spare : needed + (length + needed) + 128;
     const size_t after = length - document.gapStart_;
     const size_t gapStart = document.gapStart_;
     const size_t oldAfterAt = gapStart + document.gapLength_;
