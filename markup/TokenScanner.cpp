@@ -85,13 +85,21 @@ template <bool Malformed>
 TagStop ScanAttributes(const ZChar* text, int32_t i) {
     constexpr ZChar third = Malformed ? ZEB_T('<') : ZEB_T('>');
     constexpr uint16_t unquotedStop = Malformed ? CharErrorUnquotedScanStop : CharUnquotedScanStop;
-    constexpr int32_t valueScalarUnits = Malformed ? 0 : 8;  // quoted values are mostly short
+    // A start tag's names and quoted values are short: one window of units serves several searches.
+    // It finds quotes too, which a name search passes over.
+    UnitWindow window(ZEB_T('>'), ZEB_T('='), ZEB_T('"'), ZEB_T('\''));
     for (;;) {
         // Between attributes, or in a name. A tag usually ends right after a quoted value, or with
         // "/>" right after its name or value.
         if (text[i] == ZEB_T('>')) return {i, false};
         if (text[i] == ZEB_T('/') && text[i + 1] == ZEB_T('>')) return {i + 1, false};
-        i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
+        if constexpr (Malformed) {
+            i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
+        } else {
+            i = window.Next(text, i);
+            while (text[i] == ZEB_T('"') || text[i] == ZEB_T('\''))
+                i = window.Next(text, i + 1);
+        }
         if (text[i] != ZEB_T('=')) return {i, false};
         if (text[i - 1] == ZEB_T('=')) {
             ++i;
@@ -103,8 +111,14 @@ TagStop ScanAttributes(const ZChar* text, int32_t i) {
             // A quote first: the usual case, and no class lookup before the value search.
             const ZChar unit = text[i];
             if (unit == ZEB_T('"') || unit == ZEB_T('\'')) {
-                const int32_t close =
-                    FindUnit<valueScalarUnits>(text, i + 1, unit, unit, Malformed ? ZEB_T('<') : unit);
+                int32_t close;
+                if constexpr (Malformed) {
+                    close = FindUnit(text, i + 1, unit, unit, ZEB_T('<'));
+                } else {
+                    close = window.Next(text, i + 1);
+                    while (text[close] != unit && text[close] != 0)
+                        close = window.Next(text, close + 1);
+                }
                 if (text[close] != unit) return {close, false};
                 i = close + 1;
                 break;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Build.h"
 #include "platform/ComTypes.h"
 
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(ZEB_SCAN_SCALAR)
@@ -42,10 +43,10 @@
 
 namespace zeb {
 
-// Units past a text's terminating NUL that its storage keeps readable. FindFirst, and so every search
-// built on it, reads whole 16-byte blocks and may read up to seven units past the NUL: the texts the
-// scanner reads (the document's, a fragment's copy, a conversion's output) are stored with this much
-// room behind them, so that those reads stay in memory of their own.
+// Units past a text's terminating NUL that its storage keeps readable. FindFirst and UnitWindow, and
+// so every search built on them, read 16-byte blocks and may read up to seven units past the NUL: the
+// texts the scanner reads (the document's, a fragment's copy, a conversion's output) are stored with
+// this much room behind them, so that those reads stay in memory of their own.
 inline constexpr size_t kTextPadding = 16;
 
 // The storage a padded text may fill: its capacity less the padding.
@@ -150,6 +151,84 @@ ZEB_SCAN_INLINE int32_t FindStopAmong(const ZChar* text, int32_t from, ZChar a, 
     return from;
 #endif
 }
+
+// Searches that follow one another through a text, each for the first of the same units (a, b, c, d
+// or NUL): eight units are compared at once, and a search that starts inside the window the last one
+// compared takes its answer from that compare. The text padded as for FindUnit.
+class UnitWindow {
+  public:
+    UnitWindow(ZChar a, ZChar b, ZChar c, ZChar d) {
+#ifdef ZEB_VECTOR_SSE2
+        a_ = _mm_set1_epi16(static_cast<short>(a));
+        b_ = _mm_set1_epi16(static_cast<short>(b));
+        c_ = _mm_set1_epi16(static_cast<short>(c));
+        d_ = _mm_set1_epi16(static_cast<short>(d));
+#else
+        units_[0] = a;
+        units_[1] = b;
+        units_[2] = c;
+        units_[3] = d;
+#endif
+    }
+
+    ZEB_SCAN_INLINE int32_t Next(const ZChar* text, int32_t from) {
+#ifdef ZEB_VECTOR_SSE2
+        const uint32_t inWindow = static_cast<uint32_t>(from) - static_cast<uint32_t>(base_);
+        if (inWindow < kUnits) {
+            const uint32_t mask = mask_ & (~0u << (2 * inWindow));
+            if (mask != 0) return base_ + static_cast<int32_t>(std::countr_zero(mask) / 2);
+            from = base_ + static_cast<int32_t>(kUnits);
+        }
+        for (;;) {
+            // The eight units at `from` when they lie in its page, else the aligned block that holds
+            // `from`, its units before `from` passed over: no read touches the page after the NUL's.
+            const uintptr_t address = reinterpret_cast<uintptr_t>(text + from);
+            if (ZEB_LIKELY((address & 4095) <= 4096 - 16)) {
+                const uint32_t window = Match(text + from);
+                if (window != 0) return Found(from, window, window);
+                from += static_cast<int32_t>(kUnits);
+                continue;
+            }
+            const int32_t base = from - static_cast<int32_t>((address & 15) / 2);
+            const uint32_t window = Match(text + base);
+            if (const uint32_t mask = window & (~0u << (address & 15)); mask != 0)
+                return Found(base, window, mask);
+            from = base + static_cast<int32_t>(kUnits);
+        }
+#else
+        for (;; ++from) {
+            const ZChar unit = text[from];
+            if (unit == units_[0] || unit == units_[1] || unit == units_[2] || unit == units_[3] || unit == 0)
+                return from;
+        }
+#endif
+    }
+
+  private:
+#ifdef ZEB_VECTOR_SSE2
+    static constexpr uint32_t kUnits = 8;
+    // The window is kept whole, also its units before the search's start, for a later search that
+    // starts among them.
+    ZEB_SCAN_INLINE int32_t Found(int32_t base, uint32_t window, uint32_t mask) {
+        base_ = base;
+        mask_ = window;
+        return base + static_cast<int32_t>(std::countr_zero(mask) / 2);
+    }
+    ZEB_SCAN_INLINE uint32_t Match(const ZChar* at) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a_), _mm_cmpeq_epi16(v, b_)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, c_), _mm_cmpeq_epi16(v, d_)),
+                                      _mm_cmpeq_epi16(v, _mm_setzero_si128())));
+        return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    }
+    __m128i a_, b_, c_, d_;
+    int32_t base_ = INT32_MIN;  // no window yet: every offset lies outside it
+    uint32_t mask_ = 0;         // the window's searched units from base_ on, two bits a unit
+#else
+    ZChar units_[4];
+#endif
+};
 
 // Whether the AVX2 loops run: built in, and the machine has AVX2 (asked once).
 bool UseAvx2() noexcept;

@@ -845,9 +845,13 @@ TEST(ScannerSafety, NeverReadsPastTheNul) {
         mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(memory, MAP_FAILED);
     ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
-    const char* inputs[] = {"",        "text",     " \n ",        "<a b=\"x", "<a b='x'",
-                            "<a b=x",  "<!-- x -", "<![CDATA[x]", "<?p ?",    "<!DOCTYPE r [<!ENTITY e \"",
-                            "<1 a=\"", "</a",      "a>b",         "<a/>",     "<"};
+    const char* inputs[] = {"", "text", " \n ", "<a b=\"x", "<a b='x'", "<a b=x", "<!-- x -", "<![CDATA[x]",
+                            "<?p ?", "<!DOCTYPE r [<!ENTITY e \"", "<1 a=\"", "</a", "a>b", "<a/>", "<",
+                            // Attribute runs that end at the page's last units: the attribute scan's
+                            // windows meet the page's end at several offsets.
+                            "<a b=\"1\" c='2' d=\"333\"", "<a b=\"1\" c=\"22\"/", "<a bb='x' ccc=\"yy\" d",
+                            "<a b=\"12345678901234567\"", "<a b=\"x\" c=\"y\">", "<a b==\"x\" c='",
+                            "<a b=\"x\"c=\"y\"", "<a b=\"x\" c=\"yy\" e"};
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
         const ZString units = Z(input);

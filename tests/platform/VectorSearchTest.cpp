@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "platform/VectorSearch.h"
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#define ZEB_TEST_GUARD_PAGE 1
+#endif
 
 namespace zeb {
 namespace {
@@ -67,6 +74,60 @@ TEST(AssignText, CopiesTextsOfEveryLength) {
         if (length > 0) {
             EXPECT_FALSE(AssignText(out, source.c_str(), length - 1));
         }
+    }
+}
+
+// Successive searches through one window against the first matching unit: forward in small and large
+// steps, back again, to the NUL; the texts padded as the scanner's are, at every alignment, and with the
+// NUL as the last unit before an unreadable page, where no read may touch that page.
+TEST(UnitWindow, FindsTheNextOfItsUnitsFromEveryStart) {
+    const ZString units = ZEB_T("ab=>\"'c");
+    const ZStringView searched = ZEB_T("=>\"'");
+    std::mt19937 random(7);
+    auto check = [&](const ZChar* text, size_t length) {
+        const auto expected = [&](size_t from) {
+            while (from < length && searched.find(text[from]) == ZStringView::npos)
+                ++from;
+            return static_cast<int32_t>(from);
+        };
+        for (int walk = 0; walk < 20; ++walk) {
+            UnitWindow window(ZEB_T('>'), ZEB_T('='), ZEB_T('"'), ZEB_T('\''));
+            for (size_t from = 0; from <= length;) {
+                const int32_t found = window.Next(text, static_cast<int32_t>(from));
+                ASSERT_EQ(found, expected(from)) << "from " << from;
+                const size_t step = random() % 4 == 0 ? random() % 20 : 1;
+                if (random() % 8 == 0 && from > step) {
+                    from -= step;
+                } else {
+                    from = std::max(from + step, static_cast<size_t>(found) + (random() % 2));
+                }
+            }
+        }
+    };
+    for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{40}, size_t{300}}) {
+        ZString body;
+        for (size_t i = 0; i < length; ++i)
+            body.push_back(units[random() % (i % 3 == 0 ? units.size() : 2)]);
+        for (size_t shift = 0; shift < 16; ++shift) {
+            SCOPED_TRACE(std::to_string(length) + " units at +" + std::to_string(shift));
+            ZString buffer(shift, ZChar('x'));
+            buffer.reserve(shift + length + kTextPadding);
+            buffer += body;
+            check(buffer.c_str() + shift, length);
+        }
+#ifdef ZEB_TEST_GUARD_PAGE
+        SCOPED_TRACE(std::to_string(length) + " units before an unreadable page");
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        char* memory = static_cast<char*>(
+            mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(memory, MAP_FAILED);
+        ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
+        ZChar* text = reinterpret_cast<ZChar*>(memory + page) - (length + 1);
+        std::copy(body.begin(), body.end(), text);
+        text[length] = 0;
+        check(text, length);
+        munmap(memory, 2 * page);
+#endif
     }
 }
 
