@@ -83,10 +83,10 @@ struct TagStop {
 // also ends before any '<'.
 template <bool Malformed>
 TagStop ScanAttributes(const ZChar* text, int32_t i) {
-    constexpr ZChar third = Malformed ? ZEB_T('<') : ZEB_T('>');
     constexpr uint16_t unquotedStop = Malformed ? CharErrorUnquotedScanStop : CharUnquotedScanStop;
     // A start tag's names and quoted values are short: one window of units serves several searches.
-    // It finds quotes too, which a name search passes over.
+    // It finds quotes too, which a name search passes over. A malformed tag, which also ends before a
+    // '<', keeps searches of its own.
     UnitWindow window(ZEB_T('>'), ZEB_T('='), ZEB_T('"'), ZEB_T('\''));
     for (;;) {
         // Between attributes, or in a name. A tag usually ends right after a quoted value, or with
@@ -94,7 +94,7 @@ TagStop ScanAttributes(const ZChar* text, int32_t i) {
         if (text[i] == ZEB_T('>')) return {i, false};
         if (text[i] == ZEB_T('/') && text[i + 1] == ZEB_T('>')) return {i + 1, false};
         if constexpr (Malformed) {
-            i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), third);
+            i = FindUnit(text, i, ZEB_T('>'), ZEB_T('='), ZEB_T('<'));
         } else {
             i = window.Next(text, i);
             while (text[i] == ZEB_T('"') || text[i] == ZEB_T('\''))
