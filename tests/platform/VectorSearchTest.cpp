@@ -95,7 +95,7 @@ TEST(UnitWindow, FindsTheNextOfItsUnitsFromEveryStart) {
             for (size_t from = 0; from <= length;) {
                 const int32_t found = window.Next(text, static_cast<int32_t>(from));
                 ASSERT_EQ(found, expected(from)) << "from " << from;
-                const size_t step = random() % 4 == 0 ? random() % 20 : 1;
+                const size_t step = random() % 4 == 0 ? 1 + random() % 20 : 1;
                 if (random() % 8 == 0 && from > step) {
                     from -= step;
                 } else {
