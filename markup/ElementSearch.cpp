@@ -135,9 +135,11 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
 
 bool FindElement(MarkupDocument& document, const ZChar* name) {
     if (document.Table().Count() == 0) return false;
+    Cursor& cursor = document.cursor;
+    // After the last sibling no pattern finds anything: an append's find ends here, its name unread.
+    if (cursor.main != 0 && document.Record(cursor.main).nextSibling == 0) return false;
     PathPattern pattern;
     ParsePath(pattern, name);
-    Cursor& cursor = document.cursor;
     const int32_t found = MatchNextElement(document, cursor.parent, cursor.main, pattern);
     if (found == 0) return false;
     cursor.parent = document.Record(found).parent;
