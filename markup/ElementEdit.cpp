@@ -8,6 +8,7 @@
 #include "markup/Escaping.h"
 #include "markup/Parser.h"
 #include "markup/TextSplice.h"
+#include "markup/TextStorage.h"
 #include "markup/TokenScanner.h"
 #include "platform/WideFormat.h"
 
@@ -16,9 +17,6 @@ namespace zeb {
 namespace {
 
 const ZChar kEmptyText[] = {0};
-
-// The most storage an insertion's markup hands on to the next insertion.
-constexpr size_t kKeptMarkupUnits = 1024;
 
 const ZChar* OrEmpty(const ZChar* text) {
     return text != nullptr ? text : kEmptyText;
@@ -205,35 +203,43 @@ bool SetAttributeNumber(MarkupDocument& document, int32_t element, const ZChar* 
 
 bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* text, uint32_t flags) {
     if (name == nullptr || *name == 0) return false;
+    const ElementMarkup markup(name, text);
+    const ElementTagLengths tags = markup.Tags();
+    // Placed as an empty text, the request gets the line breaks and tags that go around the markup,
+    // which is then written straight into the text.
     InsertRequest request;
     request.flags = flags;
-    request.text.swap(document.MarkupStorage());
-    // Room for the line breaks the insertion may add before and after it.
-    const ElementTagLengths tags = BuildElementMarkup(request.text, name, text, 4);
-    const uint32_t startTag = tags.startTag;
-    const uint32_t endTag = tags.endTag;
-    const uint32_t length = static_cast<uint32_t>(request.text.size());
-
     const int32_t parent = document.cursor.parent;
     int32_t sibling = document.cursor.main;
     const Placement placement = PlaceIntoParent(document, parent, sibling, request);
-    ChangeNeeds needs = PlacementNeeds(document, placement, request.text.size(), 1);
-    needs.tags[1] = {document.NextRecord(), startTag, endTag};
+    const ZString& around = request.text;
+    const size_t lead = static_cast<uint32_t>(request.position) - placement.offset;
+    const size_t room = around.size() + markup.Room();
+    ChangeNeeds needs = PlacementNeeds(document, placement, room, 1);
+    needs.writtenRoom = room;
+    needs.tags[1] = {document.NextRecord(), tags.startTag, tags.endTag};
     DocumentChange change(document);
     change.Reserve(needs);
 
     const int32_t element = change.TakeRecord();
-    const uint32_t replaced = InsertIntoParent(change, placement, request.text);
+    OpenParent(change, placement);
+    uint32_t length = 0;
+    const uint32_t written = change.SpliceWritten(placement.offset, placement.replaced, room, [&](ZChar* to) {
+        ZChar* const begin = CopyUnits(to, around.data(), lead);
+        ZChar* const end = markup.Write(begin);
+        length = static_cast<uint32_t>(end - begin);
+        return CopyUnits(end, around.data() + lead, around.size() - lead);
+    });
     ElementRecord& record = change.Record(element);
     change.SetOffsets(element, static_cast<uint32_t>(request.position), length);
     record.firstChild = 0;
     record.flags = 0;
-    change.SetTagLengths(element, startTag, endTag);
+    change.SetTagLengths(element, tags.startTag, tags.endTag);
     LinkElement(change, parent, sibling, element);
-    ShiftFollowing(change, element, SplicedDelta(request, replaced), false);
+    ShiftFollowing(change, element, static_cast<int32_t>(written) - static_cast<int32_t>(placement.replaced),
+                   false);
     change.Commit();
     document.cursor.Select(element);
-    if (request.text.capacity() <= kKeptMarkupUnits) document.MarkupStorage().swap(request.text);
     return true;
 }
 

@@ -1,47 +1,42 @@
-// A new element's markup in one allocation: the name's length and room for the escaped text are known
-// before any unit is written; the markup is cut to what was written.
+// A new element's markup: the name's length and room for the escaped text are known before any unit
+// is written.
 #include "markup/ElementMarkup.h"
 
 #include "markup/Escaping.h"
 #include "markup/TextStorage.h"
-#include "markup/TokenScanner.h"
+#include "platform/VectorSearch.h"
 
 namespace zeb {
 
-namespace {
-
-ZChar* Put(ZChar* to, const ZChar* units, size_t count) {
-    return std::char_traits<ZChar>::copy(to, units, count) + count;
+ElementMarkup::ElementMarkup(const ZChar* name, const ZChar* text)
+    : name_(name),
+      text_(text),
+      nameLength_(TextLength(name)),
+      textLength_(text == nullptr || *text == 0 ? 0 : TextLength(text)) {
+    room_ = textLength_ == 0 ? nameLength_ + 3 : 2 * nameLength_ + 5 + EscapedRoom(text, textLength_, false);
 }
 
-}  // namespace
+ElementTagLengths ElementMarkup::Tags() const {
+    const uint32_t name = static_cast<uint32_t>(nameLength_);
+    if (textLength_ == 0) return {name + 3, 0};
+    return {name + 2, name + 3};
+}
 
-ElementTagLengths BuildElementMarkup(ZString& out, const ZChar* name, const ZChar* text, size_t spare) {
-    const size_t nameLength = TextLength(name);
-    const bool empty = text == nullptr || *text == 0;
-    const size_t textLength = empty ? 0 : TextLength(text);
-    const size_t escapedRoom = empty ? 0 : EscapedRoom(text, textLength, false);
-    const size_t room = empty ? nameLength + 3 : 2 * nameLength + 5 + escapedRoom;
-    out.clear();
-    out.reserve(room + spare);
-    ElementTagLengths tags{static_cast<uint32_t>(room), 0};
-    AppendOverwritten(out, room, [&](ZChar* const begin) -> size_t {
-        ZChar* to = begin;
-        *to++ = '<';
-        to = Put(to, name, nameLength);
-        if (empty) {
-            Put(to, ZEB_T("/>"), 2);
-            return room;
-        }
+ZChar* ElementMarkup::Write(ZChar* to) const noexcept {
+    *to++ = '<';
+    to = CopyUnits(to, name_, nameLength_);
+    if (textLength_ == 0) {
+        *to++ = '/';
         *to++ = '>';
-        to = WriteEscapedText(to, text, textLength, false);
-        to = Put(to, ZEB_T("</"), 2);
-        to = Put(to, name, nameLength);
-        *to++ = '>';
-        tags = {static_cast<uint32_t>(nameLength + 2), static_cast<uint32_t>(nameLength + 3)};
-        return static_cast<size_t>(to - begin);
-    });
-    return tags;
+        return to;
+    }
+    *to++ = '>';
+    to = WriteEscapedText(to, text_, textLength_, false);
+    *to++ = '<';
+    *to++ = '/';
+    to = CopyUnits(to, name_, nameLength_);
+    *to++ = '>';
+    return to;
 }
 
 }  // namespace zeb

@@ -110,10 +110,6 @@ class MarkupDocument {
         shifts_.maxQueue = maxQueue;
     }
 
-    // The storage of the markup an insertion builds, handed from one insertion to the next while it is
-    // small, so that a run of insertions allocates it once.
-    ZString& MarkupStorage() { return markupStorage_; }
-
     // Links, flags and tag lengths are read in the record itself; offsets through the accessors below,
     // which apply the corrections edits have left pending (the shift queue and the tail).
     const ElementRecord& Record(int32_t index) const { return elements_.At(index); }
@@ -164,7 +160,6 @@ class MarkupDocument {
     // Where an edit writes its units before they go into a text a host holds (without a host they go
     // into the gap): kept, so that a run of edits allocates once.
     ZString editText_;
-    ZString markupStorage_;  // see MarkupStorage
     // Record corrections that edits have queued but not yet applied to the stored offsets; a read may
     // fold them into the records.
     mutable RecordShifts shifts_;

@@ -251,12 +251,15 @@ ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& plac
     return needs;
 }
 
+void OpenParent(DocumentChange& change, const Placement& placement) noexcept {
+    if (!placement.opensParent) return;
+    change.Record(placement.parent).flags &= ~UnendedFlag;
+    change.SetStartTagLength(placement.parent, placement.parentStartTag);
+    change.SetEndTagLength(placement.parent, placement.parentEndTag);
+}
+
 uint32_t InsertIntoParent(DocumentChange& change, const Placement& placement, ZStringView text) noexcept {
-    if (placement.opensParent) {
-        change.Record(placement.parent).flags &= ~UnendedFlag;
-        change.SetStartTagLength(placement.parent, placement.parentStartTag);
-        change.SetEndTagLength(placement.parent, placement.parentEndTag);
-    }
+    OpenParent(change, placement);
     change.Splice(placement.offset, placement.replaced, text);
     return placement.replaced;
 }

@@ -38,13 +38,18 @@ struct Placement {
 // it with InsertBefore; 0: at the end, or the start, of the content), with the line breaks and the
 // opening of an empty-element tag or an unended start tag it needs: the request's text becomes exactly
 // what goes in, its position where the text's first element will begin. `sibling` becomes the element
-// the new one follows (0: it comes first). Changes nothing in the document.
+// the new one follows (0: it comes first). Changes nothing in the document, and reads nothing of the
+// text: given an empty text, the request gets what goes around a text written in its place, the
+// position less the offset being the units that go in front of it.
 Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_t& sibling,
                           InsertRequest& request);
 
 // The needs of committing a placement: its splice, `records` records taken, and the parent's tags.
 ChangeNeeds PlacementNeeds(const MarkupDocument& document, const Placement& placement, size_t inserted,
                            int32_t records);
+
+// Gives the parent the tags the placement opens (its empty-element tag or unended start tag), if any.
+void OpenParent(DocumentChange& change, const Placement& placement) noexcept;
 
 // Splices the placed text in and gives the parent its new tags. Returns the number of units replaced;
 // the caller shifts the records.

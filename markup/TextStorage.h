@@ -41,6 +41,38 @@ void AppendOverwritten(ZString& text, size_t most, Fill fill) {
 #endif
 }
 
+#if defined(__GNUC__)
+#define ZEB_COPY_INLINE inline __attribute__((always_inline))
+#else
+#define ZEB_COPY_INLINE inline
+#endif
+
+// Copies `count` units and returns the end of the copy. The short runs of markup and text (names,
+// the text between references) are copied as two fixed-size pieces that may overlap, without a call.
+ZEB_COPY_INLINE ZChar* CopyUnits(ZChar* to, const ZChar* from, size_t count) {
+    const auto piece = [&](size_t units) {
+        const size_t bytes = units * sizeof(ZChar);
+        char head[16];
+        char tail[16];
+        std::memcpy(head, from, bytes);
+        std::memcpy(tail, from + count - units, bytes);
+        std::memcpy(to, head, bytes);
+        std::memcpy(to + count - units, tail, bytes);
+    };
+    if (count >= 8 && count <= 16) {
+        piece(8);
+    } else if (count >= 4 && count < 8) {
+        piece(4);
+    } else if (count >= 2 && count < 4) {
+        piece(2);
+    } else if (count == 1) {
+        *to = *from;
+    } else if (count > 16) {
+        std::memcpy(to, from, count * sizeof(ZChar));
+    }
+    return to + count;
+}
+
 // Moves from here on go as streams (MoveUnitsInStreams): 64 MB, past the caches of most machines.
 inline constexpr size_t kStreamedUnits = size_t{32} << 20;
 

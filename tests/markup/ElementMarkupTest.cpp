@@ -1,4 +1,4 @@
-// A new element's markup: the tags around the escaped text, their lengths, and room for what follows.
+// A new element's markup: the tags around the escaped text, their lengths, and the room it is written in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,16 @@ namespace {
 using test::Printable;
 using test::Z;
 
-TEST(BuildElementMarkup, TagsAroundTheEscapedText) {
+// Writes the markup into room that ends at a guard unit, which the write must leave alone.
+ZString Written(const ElementMarkup& markup) {
+    constexpr ZChar kGuard = 0x2A2A;
+    ZString room(markup.Room() + 1, kGuard);
+    const ZChar* const end = markup.Write(room.data());
+    EXPECT_EQ(room.back(), kGuard);
+    return room.substr(0, static_cast<size_t>(end - room.data()));
+}
+
+TEST(ElementMarkup, TagsAroundTheEscapedText) {
     struct MarkupCase {
         const char* name;
         const char* text;  // nullptr: none
@@ -33,28 +42,23 @@ TEST(BuildElementMarkup, TagsAroundTheEscapedText) {
         SCOPED_TRACE(std::string(c.name) + " / " + (c.text != nullptr ? c.text : "(null)"));
         const ZString name = Z(c.name);
         const ZString text = c.text != nullptr ? Z(c.text) : ZString();
-        for (size_t spare : {0, 2, 4}) {
-            ZString out = Z("stale text, long enough to be kept on the heap");
-            const ElementTagLengths tags =
-                BuildElementMarkup(out, name.c_str(), c.text != nullptr ? text.c_str() : nullptr, spare);
-            EXPECT_EQ(Printable(out), c.markup);
-            EXPECT_EQ(tags.startTag, c.startTag);
-            EXPECT_EQ(tags.endTag, c.endTag);
-            EXPECT_GE(out.capacity(), out.size() + spare);
-        }
+        const ElementMarkup markup(name.c_str(), c.text != nullptr ? text.c_str() : nullptr);
+        EXPECT_EQ(Printable(Written(markup)), c.markup);
+        EXPECT_EQ(markup.Tags().startTag, c.startTag);
+        EXPECT_EQ(markup.Tags().endTag, c.endTag);
     }
 }
 
-// Texts of every length around the vector blocks, with markup characters at the ends.
-TEST(BuildElementMarkup, HoldsWhatEscapeTextMakes) {
-    for (size_t length = 1; length <= 40; ++length) {
+// Texts of every length around the vector blocks and past the bound the room takes for short texts,
+// with markup characters at the ends.
+TEST(ElementMarkup, HoldsWhatEscapeTextMakes) {
+    for (size_t length : {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 40, 255, 256, 257, 300}) {
         ZString text(length, ZChar('t'));
         text.front() = '&';
         text.back() = '<';
         const ZString name = Z("e");
-        ZString out;
-        BuildElementMarkup(out, name.c_str(), text.c_str(), 0);
-        EXPECT_EQ(out, Z("<e>") + EscapeText(text.c_str(), false) + Z("</e>"));
+        EXPECT_EQ(Written(ElementMarkup(name.c_str(), text.c_str())),
+                  Z("<e>") + EscapeText(text.c_str(), false) + Z("</e>"));
     }
 }
 
