@@ -213,7 +213,7 @@ bool InsertElement(MarkupDocument& document, const ZChar* name, const ZChar* tex
     int32_t sibling = document.cursor.main;
     const Placement placement = PlaceIntoParent(document, parent, sibling, request);
     const ZString& around = request.text;
-    const size_t lead = static_cast<uint32_t>(request.position) - placement.offset;
+    const size_t lead = request.lead;
     const size_t room = around.size() + markup.Room();
     ChangeNeeds needs = PlacementNeeds(document, placement, room, 1);
     needs.writtenRoom = room;

@@ -205,7 +205,7 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
 
     if (!noLineBreaks) {
         if (closedEmpty || emptyContent) position += 2;
-        // Two units, into the room the markup's builder left: no copy call.
+        // The line break behind the text, two units without a copy call.
         request.text.push_back('\r');
         request.text.push_back('\n');
     }
@@ -216,6 +216,7 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
     if (closedEmpty) {
         const ZString name = TagName(document, parent);
         ZString built(noLineBreaks ? ZEB_T(">") : ZEB_T(">\r\n"));
+        request.lead = static_cast<uint32_t>(built.size());
         built.append(request.text).append(ZEB_T("</")).append(name);
         request.text.swap(built);
         const uint32_t startTag = document.StartTagLength(parent);
@@ -233,7 +234,10 @@ Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_
         placement.offset = contentStart;
         placement.replaced = contentEnd - contentStart;
     } else if (emptyContent) {
-        if (!noLineBreaks) request.text.insert(0, ZEB_T("\r\n"));
+        if (!noLineBreaks) {
+            request.text.insert(0, ZEB_T("\r\n"));
+            request.lead = 2;
+        }
         placement.offset = contentStart;
     }
     request.position = static_cast<int32_t>(position);

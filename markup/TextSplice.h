@@ -19,7 +19,8 @@ enum InsertFlags : uint32_t {
 struct InsertRequest {
     int32_t position = 0;  // out: where the inserted text's first element begins
     uint32_t flags = 0;
-    ZString text;  // in: the prepared text; out: exactly what was spliced in
+    ZString text;       // in: the prepared text; out: exactly what was spliced in
+    uint32_t lead = 0;  // out: the units put in front of the prepared text
 };
 
 // Where prepared text goes into a parent, and what happens to the parent's tags: worked out from the
@@ -39,8 +40,8 @@ struct Placement {
 // opening of an empty-element tag or an unended start tag it needs: the request's text becomes exactly
 // what goes in, its position where the text's first element will begin. `sibling` becomes the element
 // the new one follows (0: it comes first). Changes nothing in the document, and reads nothing of the
-// text: given an empty text, the request gets what goes around a text written in its place, the
-// position less the offset being the units that go in front of it.
+// text: given an empty text, the request gets what goes around a text written in its place, its lead
+// units in front of it.
 Placement PlaceIntoParent(const MarkupDocument& document, int32_t parent, int32_t& sibling,
                           InsertRequest& request);
 
