@@ -89,6 +89,11 @@ inline bool TagNameIs(const ZChar* at, const ZChar* name, bool ignoreCase) {
     return CompareNames(at + scanner.tokenStart, name, length, ignoreCase) == 0 && EndsName(name[length]);
 }
 
+// The first sibling a search after `after` looks at: with no `after`, the level parent's first child.
+int32_t FirstCandidate(const MarkupDocument& document, int32_t levelParent, int32_t after) {
+    return after != 0 ? document.Record(after).nextSibling : document.Record(levelParent).firstChild;
+}
+
 }  // namespace
 
 bool ParsePath(PathPattern& pattern, const ZChar* text) {
@@ -119,8 +124,7 @@ bool ParsePath(PathPattern& pattern, const ZChar* text) {
 int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, int32_t after,
                          const PathPattern& pattern) {
     if (pattern.kind != PathAny && pattern.kind != PathRelative) return 0;
-    int32_t candidate =
-        after != 0 ? document.Record(after).nextSibling : document.Record(levelParent).firstChild;
+    int32_t candidate = FirstCandidate(document, levelParent, after);
     if (pattern.kind == PathAny) return candidate;
     const ZChar* name = pattern.text + pattern.firstStep;
     const bool ignoreCase = (document.docFlags & IgnoreCase) != 0;
@@ -133,14 +137,24 @@ int32_t MatchNextElement(const MarkupDocument& document, int32_t levelParent, in
     return 0;
 }
 
+namespace {
+
+// MatchNextElement for a name argument. Where no sibling is left to look at, no pattern finds anything:
+// the name is not parsed (an append's find after the last sibling ends here).
+int32_t MatchNextNamed(const MarkupDocument& document, int32_t levelParent, int32_t after,
+                       const ZChar* name) {
+    if (FirstCandidate(document, levelParent, after) == 0) return 0;
+    PathPattern pattern;
+    ParsePath(pattern, name);
+    return MatchNextElement(document, levelParent, after, pattern);
+}
+
+}  // namespace
+
 bool FindElement(MarkupDocument& document, const ZChar* name) {
     if (document.Table().Count() == 0) return false;
     Cursor& cursor = document.cursor;
-    // After the last sibling no pattern finds anything: an append's find ends here, its name unread.
-    if (cursor.main != 0 && document.Record(cursor.main).nextSibling == 0) return false;
-    PathPattern pattern;
-    ParsePath(pattern, name);
-    const int32_t found = MatchNextElement(document, cursor.parent, cursor.main, pattern);
+    const int32_t found = MatchNextNamed(document, cursor.parent, cursor.main, name);
     if (found == 0) return false;
     cursor.parent = document.Record(found).parent;
     cursor.Select(found);
@@ -150,9 +164,7 @@ bool FindElement(MarkupDocument& document, const ZChar* name) {
 bool FindChildElement(MarkupDocument& document, const ZChar* name) {
     Cursor& cursor = document.cursor;
     if (cursor.main == 0 && !FindElement(document, nullptr)) return false;
-    PathPattern pattern;
-    ParsePath(pattern, name);
-    const int32_t found = MatchNextElement(document, cursor.main, cursor.child, pattern);
+    const int32_t found = MatchNextNamed(document, cursor.main, cursor.child, name);
     if (found == 0) return false;
     const int32_t owner = document.Record(found).parent;
     cursor.parent = document.Record(owner).parent;
