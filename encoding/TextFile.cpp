@@ -29,6 +29,8 @@ constexpr size_t kWriteUnits = size_t{1} << 18;
 
 // The file is read a piece at a time, each searched for zero units while it is still in the cache.
 constexpr size_t kReadPiece = size_t{1} << 18;
+// The bytes of a UTF-8 character that a piece can end inside.
+constexpr size_t kUtf8Carry = 3;
 
 // The offset of the first unit whose value is 0 among `count` units, or `count`; files seldom hold one,
 // so the search is the whole cost.
@@ -284,9 +286,12 @@ bool TextFile::ReadText(ZString& text) {
     if (IsUtf32Name(encodingName)) unitWidth = 4;
     std::unique_ptr<uint8_t[]> bytes;
     const uint8_t* content;
-    if (unitWidth == 1 && (encodingName.empty() || CodePageFromName(encodingName.c_str()) == kCodePageUtf8)) {
-        // Likely UTF-8: the bytes are read into the upper half of the text's own storage and converted
-        // forward in place, so the file needs no buffer of its own.
+    if (unitWidth == 1 && !encodingName.empty() && CodePageFromName(encodingName.c_str()) == kCodePageUtf8)
+        return ReadUtf8(text);
+    if (unitWidth == 1 && encodingName.empty()) {
+        // Nothing declared: likely UTF-8, which only a test of all the bytes tells. They are read into
+        // the upper half of the text's own storage and converted forward in place, so the file needs no
+        // buffer of its own.
         ReserveText(text, requestSize + requestSize / 100 + kTextPadding);
         bool read = false;
         OverwriteText(text, requestSize, [&](ZChar* storage) {
@@ -328,8 +333,60 @@ bool TextFile::ReadText(ZString& text) {
     return true;
 }
 
+// Declared UTF-8 (or marked) is converted a piece at a time as it is read, from a buffer that stays in
+// the cache: the bytes cross memory once, on their way in, instead of being stored and read back.
+bool TextFile::ReadUtf8(ZString& text) {
+    // A piece, and the bytes of a character that the piece before it ended inside.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadPiece + kUtf8Carry]);
+    ReserveText(text, requestSize + requestSize / 100 + kTextPadding);
+    SetLastErrorCode(0);
+    bool read = true;
+    size_t produced = 0;
+    size_t removed = 0;
+    OverwriteText(text, requestSize, [&](ZChar* units) noexcept {
+        uint8_t* const bytes = buffer.get();
+        size_t held = 0;
+        for (size_t done = 0; done < requestSize;) {
+            const size_t piece = std::min(kReadPiece, requestSize - done);
+            if (ReadBytes(stream_, bytes + held, piece) != piece) {
+                read = false;
+                return;
+            }
+            done += piece;
+            size_t count = held + piece;
+            const size_t zero = FirstZeroUnit(bytes + held, piece);
+            if (zero < piece) {
+                const size_t kept = RemoveZeroUnits(bytes, count, held + zero);
+                removed += count - kept;
+                count = kept;
+            }
+            // The last piece is converted whole; the others up to a character that may run on.
+            const size_t whole = done < requestSize ? Utf8PieceLength(bytes, count) : count;
+            // UTF-8 never gives more units than it has bytes: the units written so far stay below the
+            // bytes read, so the rest of the storage holds what the rest of the bytes give.
+            produced += static_cast<size_t>(MultiByteToWide(kCodePageUtf8, bytes, static_cast<int32_t>(whole),
+                                                            units + produced,
+                                                            static_cast<int32_t>(requestSize - produced)));
+            held = count - whole;
+            std::memmove(bytes, bytes + whole, held);
+        }
+    });
+    buffer.reset();
+    if (!read) {
+        ZString().swap(text);
+        return ReportFileError(kErrorEndOfFile);
+    }
+    unitCount = requestSize;
+    position += static_cast<int64_t>(requestSize);
+    Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
+    if (removed != 0) {
+        Append(ResultRecord::NullsRemoved, nullptr, static_cast<int64_t>(removed));
+        unitCount -= removed;
+    }
+    return FitConverted(text, produced);
+}
+
 bool TextFile::SettleUtf8(const uint8_t* bytes) {
-    if (!encodingName.empty()) return CodePageFromName(encodingName.c_str()) == kCodePageUtf8;
     const bool utf8 = IsUtf8Text(bytes, static_cast<int32_t>(unitCount));
     if (utf8) {
         encodingName = ZEB_T("UTF-8");
@@ -340,8 +397,11 @@ bool TextFile::SettleUtf8(const uint8_t* bytes) {
 }
 
 bool TextFile::ConvertUtf8InPlace(const uint8_t* bytes, ZString& text) {
-    const size_t produced =
-        static_cast<size_t>(Utf8ToWideInPlace(bytes, static_cast<int32_t>(unitCount), text.data()));
+    return FitConverted(
+        text, static_cast<size_t>(Utf8ToWideInPlace(bytes, static_cast<int32_t>(unitCount), text.data())));
+}
+
+bool TextFile::FitConverted(ZString& text, size_t produced) {
     text.resize(produced);
     // Text of many multi-byte characters needs far fewer units than its bytes: it gets storage of its
     // own size, with the usual spare hundredth. Text with a few of them (a twentieth of its bytes, as

@@ -58,9 +58,14 @@ class TextFile {
     bool ReadBlock(void* buffer);
     bool ReadRaw(void* buffer) noexcept;
     bool SettleBlock(void* buffer, bool read);
-    // With no encoding name yet, the UTF-8 test on the content read; true when the content is UTF-8.
+    // The UTF-8 test on content read with no encoding named; true when the content is UTF-8.
     bool SettleUtf8(const uint8_t* bytes);
     bool ConvertUtf8InPlace(const uint8_t* bytes, ZString& text);
+    // Reads declared UTF-8 a piece at a time, each converted into the text while it is in the cache.
+    bool ReadUtf8(ZString& text);
+    // Gives the text the `produced` units a conversion wrote, fits its storage to them and records the
+    // conversion.
+    bool FitConverted(ZString& text, size_t produced);
     // Writes `count` bytes at the position; a write of nothing fails like a failed one.
     bool WriteBlock(const void* bytes, size_t count);
     bool WriteMark(const uint8_t* bytes, int32_t length);

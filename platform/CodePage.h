@@ -61,4 +61,17 @@ int64_t EncodeWideText(int32_t codePage, const ZChar* source, size_t count, Byte
 // reaches bytes not yet read. Returns the number of units.
 int32_t Utf8ToWideInPlace(const uint8_t* bytes, int32_t count, ZChar* units);
 
+// The leading part of `count` bytes of UTF-8 that converts apart from the bytes after it as it does with
+// them: all of them but a lead byte (C0 or above) among the last three and the bytes after it, which
+// may be a character that runs on. A lead byte always starts a character or an ill-formed part of its
+// own, and no character is longer than four bytes, so no conversion joins bytes across that cut.
+inline size_t Utf8PieceLength(const uint8_t* bytes, size_t count) {
+    for (size_t back = 1; back <= 3 && back <= count; ++back) {
+        const uint8_t byte = bytes[count - back];
+        if (byte >= 0xC0) return count - back;
+        if (byte < 0x80) break;
+    }
+    return count;
+}
+
 }  // namespace zeb

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/Conversion.h"
 #include "encoding/Detection.h"
 #include "encoding/TextFile.h"
+#include "platform/CodePage.h"
 #include "tests/support/TestText.h"
 
 namespace zeb {
@@ -264,6 +266,42 @@ TEST_F(FileDetection, ZeroUnitsGoFromEveryPartOfALongFile) {
         EXPECT_TRUE(text == ZString(content.begin(), content.end()));
         const std::string removed = "<nulls_removed count=\"" + std::to_string(zeros) + "\"/>";
         EXPECT_NE(Printable(log).find(removed), std::string::npos) << Printable(log);
+    }
+}
+
+// UTF-8 is converted a piece at a time as it is read: a character, an ill-formed part or a zero byte
+// that a piece's end cuts comes out as one conversion of the whole file gives it, wherever it is cut.
+TEST_F(FileDetection, CharactersCutByAPieceComeOutWhole) {
+    constexpr size_t kPiece = size_t{1} << 18;  // the bytes of one read
+    const std::string_view sequences[] = {
+        "\xC3\xA9",              // two bytes
+        "\xE6\x9D\xB1",          // three
+        "\xF0\x9F\x8E\xAC",      // four, a surrogate pair
+        "\xF0\x90\x80\x80\x80",  // four and a stray continuation byte
+        "\xE6\x9D"
+        "x",                                    // a character that ends early
+        "\xED\xA0\x80",                         // a surrogate, ill-formed in UTF-8
+        std::string_view("\xE6\0\x9D\xB1", 4),  // a zero byte inside a character
+        "\xC0\x80\xF5",                         // bytes that never start a character
+    };
+    for (const std::string_view sequence : sequences) {
+        SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
+        // The sequence starts 0 to 4 bytes before the end of pieces 1 to 5.
+        std::string bytes = "<a>";
+        for (size_t cut = 0; cut <= 4; ++cut) {
+            bytes.resize((cut + 1) * kPiece - cut, 'x');
+            bytes += sequence;
+        }
+        bytes += "</a>";
+        Write(bytes);
+        ZString text;
+        ASSERT_TRUE(LoadDocumentFile(Path().c_str(), text, nullptr, nullptr));
+        std::erase(bytes, '\0');
+        ZString whole(bytes.size(), ZEB_T('\0'));
+        whole.resize(static_cast<size_t>(MultiByteToWide(
+            kCodePageUtf8, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()),
+            whole.data(), static_cast<int32_t>(whole.size()))));
+        EXPECT_TRUE(text == whole);
     }
 }
 
