@@ -169,16 +169,23 @@ void ElementsParse::StartTag() {
     // now, which the memory serves faster than the write's own miss would be.
     if (ZEB_LIKELY(record + kRecordsAhead < table_.Count()))
         __builtin_prefetch(&table_.At(record + kRecordsAhead), 1);
-    AppendChild(record);
-    ElementRecord& element = table_.At(record);
-    element.firstChild = 0;
     // The length as the position minus the start: the scanner has just stored start and length one by
     // one, and a load of both at once would wait for those stores to retire.
     const uint32_t start = static_cast<uint32_t>(node_.start);
     const uint32_t length = static_cast<uint32_t>(scanner_.position) - start;
-    element.start = start;
-    element.length = length;
-    table_.SetTagLengths(record, length, 0);
+    // The record is written whole, at once: a new record's line is seldom in the cache yet, and one
+    // write of it holds fewer stores waiting for that line than a write of each field.
+    ElementRecord& element = table_.At(record);
+    element = ElementRecord{.start = start,
+                            .length = length,
+                            .tagLengths = length < ElementTable::kStartTagMask ? length : 0,
+                            .flags = innermostFirst_ == 0 ? uint32_t{FirstChildFlag} : 0,
+                            .parent = innermost_,
+                            .firstChild = 0,
+                            .nextSibling = 0,
+                            .previousSibling = innermostFirst_ == 0 ? record : innermostLast_};
+    if (ZEB_UNLIKELY(length >= ElementTable::kStartTagMask)) table_.SetTagLengths(record, length, 0);
+    AppendChild(record);
     if ((node_.nodeFlags & EmptyElementTag) == 0) {
         if (depth_ == open_.size()) open_.resize(2 * depth_);
         open_[depth_++] = {scanner_.tokenStart, scanner_.tokenEnd - scanner_.tokenStart + 1, record,
@@ -371,20 +378,14 @@ void ElementsParse::CloseUnended(size_t bound, int32_t expectedAt) {
     DropIndexAbove(depth_);
 }
 
+// Links the record just written as the last child of the innermost open element.
 void ElementsParse::AppendChild(int32_t child) {
-    ElementRecord& record = table_.At(child);
-    record.parent = innermost_;
-    record.nextSibling = 0;
     if (innermostFirst_ == 0) {
         table_.At(innermost_).firstChild = child;
-        record.previousSibling = child;
-        record.flags = FirstChildFlag;
         innermostFirst_ = child;
     } else {
         table_.At(innermostLast_).nextSibling = child;
-        record.previousSibling = innermostLast_;
         table_.At(innermostFirst_).previousSibling = child;
-        record.flags = 0;
     }
     innermostLast_ = child;
 }
