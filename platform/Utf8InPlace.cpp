@@ -1,6 +1,6 @@
 // UTF-8 to UTF-16 within one buffer. Our own loop converts in place directly; the system's call on
-// Windows goes through a small buffer a piece at a time, with pieces that end before a byte that starts
-// a character, so that they give what one call over the whole text gives.
+// Windows goes through a small buffer a piece at a time, with pieces cut where no character runs on
+// (Utf8PieceLength), so that they give what one call over the whole text gives.
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -22,10 +22,8 @@ int32_t Utf8ToWideInPlace(const uint8_t* bytes, int32_t count, ZChar* units) {
     int32_t written = 0;
     for (int32_t from = 0; from < count;) {
         int32_t end = std::min(count, from + kPieceBytes);
-        // A continuation byte never starts a maximal subpart, so the piece ends before a byte that
-        // is not one; four continuations in a row hold a stray one, where any cut is as good.
-        for (int back = 0; end < count && back < 3 && (bytes[end] & 0xC0) == 0x80; ++back)
-            --end;
+        if (end < count)
+            end = from + static_cast<int32_t>(Utf8PieceLength(bytes + from, static_cast<size_t>(end - from)));
         const int32_t produced = MultiByteToWide(65001, bytes + from, end - from, piece, kPieceBytes);
         // The units written so far never outnumber the bytes read, so this stays below `end`'s byte.
         std::memcpy(units + written, piece, static_cast<size_t>(produced) * sizeof(ZChar));

@@ -2,6 +2,7 @@
 // short buffers, empty and negative counts, the refused pages and the loss flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -184,6 +185,41 @@ TEST(CodePageLoss, FlagTellsEachCallWhetherTheDefaultCharacterWasUsed) {
             size);
         EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), c.bytes);
         EXPECT_EQ(loss, c.loss);
+    }
+}
+
+// UTF-8 converted within its own buffer gives the units of one conversion of the whole text, also
+// where the conversion goes a piece at a time (the system's call on Windows, 8 KiB a piece) and a piece
+// would end inside a character or an ill-formed part.
+TEST(Utf8InPlace, GivesOneConversionWhereverAPieceEnds) {
+    constexpr size_t kPiece = 8192;
+    const std::string sequences[] = {
+        "\xC3\xA9",
+        "\xE6\x9D\xB1",
+        "\xF0\x9F\x8E\xAC",
+        "\xF0\x90\x80\x80\x80",
+        "\xE6\x9D"
+        "x",
+        "\xED\xA0\x80",
+        "\xC0\x80\xF5",
+        "\x80\x80\x80\x80\x80",
+    };
+    for (const std::string& sequence : sequences) {
+        for (size_t cut = 0; cut <= 5; ++cut) {
+            SCOPED_TRACE(testing::PrintToString(sequence) + " " + std::to_string(cut));
+            std::string bytes(kPiece - cut, 'x');
+            bytes += sequence + std::string(kPiece, 'y');
+            const int32_t count = static_cast<int32_t>(bytes.size());
+            std::vector<ZChar> whole(bytes.size());
+            whole.resize(static_cast<size_t>(MultiByteToWide(
+                65001, reinterpret_cast<const uint8_t*>(bytes.data()), count, whole.data(), count)));
+            // The bytes in the upper half of a buffer of as many units.
+            std::vector<ZChar> units(bytes.size());
+            uint8_t* const upper = reinterpret_cast<uint8_t*>(units.data()) + bytes.size();
+            std::copy(bytes.begin(), bytes.end(), upper);
+            units.resize(static_cast<size_t>(Utf8ToWideInPlace(upper, count, units.data())));
+            EXPECT_TRUE(units == whole);
+        }
     }
 }
 
