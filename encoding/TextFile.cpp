@@ -289,7 +289,7 @@ bool TextFile::ReadText(ZString& text) {
     if (unitWidth == 1 && !encodingName.empty() && CodePageFromName(encodingName.c_str()) == kCodePageUtf8)
         return ReadUtf8(text);
     if (unitWidth == 1 && encodingName.empty()) {
-        // Nothing declared: likely UTF-8, which only a test of all the bytes tells. They are read into
+        // No encoding named: likely UTF-8, which only a test of all the bytes tells. They are read into
         // the upper half of the text's own storage and converted forward in place, so the file needs no
         // buffer of its own.
         ReserveText(text, requestSize + requestSize / 100 + kTextPadding);
@@ -333,8 +333,9 @@ bool TextFile::ReadText(ZString& text) {
     return true;
 }
 
-// Declared UTF-8 (or marked) is converted a piece at a time as it is read, from a buffer that stays in
-// the cache: the bytes cross memory once, on their way in, instead of being stored and read back.
+// UTF-8 named before the read (by the mark, the declaration or a first '<') is converted a piece at a
+// time as it is read, from a buffer that stays in the cache: the bytes cross memory once, on their way
+// in, instead of being stored and read back.
 bool TextFile::ReadUtf8(ZString& text) {
     // A piece, and the bytes of a character that the piece before it ended inside.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadPiece + kUtf8Carry]);

@@ -61,7 +61,8 @@ class TextFile {
     // The UTF-8 test on content read with no encoding named; true when the content is UTF-8.
     bool SettleUtf8(const uint8_t* bytes);
     bool ConvertUtf8InPlace(const uint8_t* bytes, ZString& text);
-    // Reads declared UTF-8 a piece at a time, each converted into the text while it is in the cache.
+    // Reads UTF-8 named before the read a piece at a time, each converted into the text while it is in
+    // the cache.
     bool ReadUtf8(ZString& text);
     // Gives the text the `produced` units a conversion wrote, fits its storage to them and records the
     // conversion.
