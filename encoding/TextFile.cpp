@@ -237,30 +237,35 @@ bool TextFile::ReadBlock(void* buffer) {
 
 bool TextFile::SettleBlock(void* buffer, bool read) {
     if (!read) return ReportFileError(kErrorEndOfFile);
-    unitCount = requestSize / static_cast<size_t>(unitWidth);
-    position += static_cast<int64_t>(requestSize);
-    Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
+    const size_t units = requestSize / static_cast<size_t>(unitWidth);
     size_t kept;
     switch (unitWidth) {
         case 2:
-            kept = RemoveZeroUnits(static_cast<ZChar*>(buffer), unitCount, firstZero_);
+            kept = RemoveZeroUnits(static_cast<ZChar*>(buffer), units, firstZero_);
             break;
         case 4:
-            kept = RemoveZeroUnits(static_cast<uint32_t*>(buffer), unitCount, firstZero_);
+            kept = RemoveZeroUnits(static_cast<uint32_t*>(buffer), units, firstZero_);
             break;
         default:
-            kept = RemoveZeroUnits(static_cast<uint8_t*>(buffer), unitCount, firstZero_);
+            kept = RemoveZeroUnits(static_cast<uint8_t*>(buffer), units, firstZero_);
             break;
     }
-    if (kept != unitCount) {
-        Append(ResultRecord::NullsRemoved, nullptr, static_cast<int64_t>(unitCount - kept));
-        unitCount = kept;
-    }
+    NoteRead(kept);
     if (unitWidth == 2 && (mode & ModeUtf16Be) != 0) {
         SwapUnitBytes(static_cast<ZChar*>(buffer), unitCount);
         Append(ResultRecord::EndianSwap);
     }
     return true;
+}
+
+void TextFile::NoteRead(size_t kept) {
+    unitCount = requestSize / static_cast<size_t>(unitWidth);
+    position += static_cast<int64_t>(requestSize);
+    Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
+    if (kept != unitCount) {
+        Append(ResultRecord::NullsRemoved, nullptr, static_cast<int64_t>(unitCount - kept));
+        unitCount = kept;
+    }
 }
 
 bool TextFile::ReadText(ZString& text) {
@@ -377,13 +382,7 @@ bool TextFile::ReadUtf8(ZString& text) {
         ZString().swap(text);
         return ReportFileError(kErrorEndOfFile);
     }
-    unitCount = requestSize;
-    position += static_cast<int64_t>(requestSize);
-    Append(ResultRecord::Read, encodingName.c_str(), static_cast<int64_t>(unitCount));
-    if (removed != 0) {
-        Append(ResultRecord::NullsRemoved, nullptr, static_cast<int64_t>(removed));
-        unitCount -= removed;
-    }
+    NoteRead(requestSize - removed);
     return FitConverted(text, produced);
 }
 

@@ -58,6 +58,9 @@ class TextFile {
     bool ReadBlock(void* buffer);
     bool ReadRaw(void* buffer) noexcept;
     bool SettleBlock(void* buffer, bool read);
+    // Notes the read of requestSize bytes, `kept` units of which are left once the zero units are gone:
+    // the read's record, and the record of the zeros removed when there were any.
+    void NoteRead(size_t kept);
     // The UTF-8 test on content read with no encoding named; true when the content is UTF-8.
     bool SettleUtf8(const uint8_t* bytes);
     bool ConvertUtf8InPlace(const uint8_t* bytes, ZString& text);
